@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrane {
+
+// Bytes, as the design's "data".
+using Data = std::vector<std::uint8_t>;
+
+[[nodiscard]] Data dataFromString(std::string_view text);
+[[nodiscard]] std::string stringFromData(const Data& data);
+
+// Standard Base64 with padding, no line breaks.
+[[nodiscard]] std::string base64Encoded(const Data& data);
+// Absent when the text is not valid padded standard Base64.
+[[nodiscard]] std::optional<Data> base64Decoded(std::string_view text);
+
+} // namespace veltrane

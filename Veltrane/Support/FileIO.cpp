@@ -1,0 +1,165 @@
+#include "Veltrane/Support/FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+std::string kindText(FileIOError::Kind kind) {
+    switch (kind) {
+    case FileIOError::Kind::cannotRead:
+        return "cannotRead";
+    case FileIOError::Kind::tooLarge:
+        return "tooLarge";
+    case FileIOError::Kind::cannotWrite:
+        return "cannotWrite";
+    }
+    return "unknown";
+}
+
+std::string userText(FileIOError::Kind kind, const std::filesystem::path& path) {
+    switch (kind) {
+    case FileIOError::Kind::cannotRead:
+        return fmt::format("The file “{}” could not be read.", path.filename().string());
+    case FileIOError::Kind::tooLarge:
+        return fmt::format("The file “{}” is too large.", path.filename().string());
+    case FileIOError::Kind::cannotWrite:
+        return fmt::format("The file “{}” could not be saved.", path.filename().string());
+    }
+    return "The file could not be used.";
+}
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+} // namespace
+
+FileIOError::FileIOError(Kind kind, std::filesystem::path path, std::string detail)
+    : Error(userText(kind, path),
+            fmt::format("FileIOError.{}({}: {})", kindText(kind), path.string(), detail))
+    , kind_(kind)
+    , path_(std::move(path)) {}
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::optional<std::filesystem::perms> permissions) {
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int raw = ::mkstemp(pattern.data());
+    if (raw < 0) {
+        throw FileIOError(FileIOError::Kind::cannotWrite, path, errnoText(errno));
+    }
+    FileDescriptor fd(raw);
+    const std::filesystem::path temporary(pattern);
+    auto fail = [&](const std::string& detail) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw FileIOError(FileIOError::Kind::cannotWrite, path, detail);
+    };
+
+    const auto mode = permissions ? static_cast<mode_t>(*permissions) : static_cast<mode_t>(0644);
+    if (::fchmod(fd.get(), mode) != 0) {
+        fail(errnoText(errno));
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errnoText(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail(errnoText(errno));
+    }
+    if (::close(fd.release()) != 0) {
+        fail(errnoText(errno));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail(errnoText(errno));
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                         std::optional<std::filesystem::perms> permissions) {
+    writeFileAtomically(
+        path,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size()),
+        permissions);
+}
+
+Data readFileBounded(const std::filesystem::path& path, std::size_t maxBytes) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileIOError(FileIOError::Kind::cannotRead, path, "not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        throw FileIOError(FileIOError::Kind::tooLarge, path,
+                          fmt::format("{} bytes, limit {}", info.st_size, maxBytes));
+    }
+    Data data;
+    data.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const auto n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        // The file may grow while we read it; the limit holds for what we return.
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            throw FileIOError(FileIOError::Kind::tooLarge, path,
+                              fmt::format("grew past the limit of {} bytes", maxBytes));
+        }
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return data;
+}
+
+} // namespace veltrane

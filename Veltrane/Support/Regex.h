@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Veltrane/Support/Error.h"
+
+namespace veltrane {
+
+class RegexError : public Error {
+public:
+    using Error::Error;
+};
+
+// A compiled PCRE2 pattern in UTF mode with Unicode properties and "any newline". Matching is
+// bounded by match and depth limits: a subject that would take the matcher too long counts as no
+// match, so hostile input cannot hang a caller. A compiled Regex is immutable and may be shared
+// between threads.
+class Regex {
+public:
+    struct Options {
+        bool caseInsensitive = false;
+        bool dotMatchesLineSeparators = false;
+        bool anchorsMatchLines = false;
+    };
+
+    // One match: the byte ranges of the whole match (group 0) and of each capture group; a group
+    // that did not take part is absent.
+    struct Match {
+        struct Range {
+            std::size_t location = 0;
+            std::size_t length = 0;
+        };
+        std::vector<std::optional<Range>> groups;
+
+        [[nodiscard]] Range range() const { return *groups.at(0); }
+        // The text of group `index` in `subject`, or an empty view when the group did not take part.
+        [[nodiscard]] std::string_view group(std::string_view subject, std::size_t index) const;
+    };
+
+    // Throws RegexError when the pattern does not compile.
+    explicit Regex(std::string_view pattern);
+    Regex(std::string_view pattern, Options options);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    [[nodiscard]] const std::string& pattern() const;
+    [[nodiscard]] std::size_t captureGroupCount() const;
+
+    [[nodiscard]] std::optional<Match> firstMatch(std::string_view subject,
+                                                  std::size_t start = 0) const;
+    [[nodiscard]] std::vector<Match> allMatches(std::string_view subject) const;
+    [[nodiscard]] bool matches(std::string_view subject) const;
+    // Whether the whole subject matches (as if the pattern were anchored at both ends).
+    [[nodiscard]] bool matchesEntirely(std::string_view subject) const;
+    // Replaces every match by the template, in which "$0".."$9" stand for the groups and "\$"
+    // for a dollar sign, as the platform's template replacement does.
+    [[nodiscard]] std::string replacingMatches(std::string_view subject,
+                                               std::string_view replacementTemplate) const;
+
+    // Escapes every character that has a meaning in a pattern.
+    [[nodiscard]] static std::string escapedPattern(std::string_view text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Unicode-aware text helpers on ICU. Texts are UTF-8; invalid sequences are treated as U+FFFD and
+// never crash. Locale-dependent operations use the root locale unless a locale is given, so the
+// results do not change with the machine's settings.
+namespace veltrane::text {
+
+// Removes white space and line breaks (the Unicode White_Space set) at both ends.
+[[nodiscard]] std::string trimmed(std::string_view text);
+[[nodiscard]] bool isWhitespaceOrNewline(char32_t c);
+// Whether the code point has a Unicode numeric type (decimal digits, other digits, numerals).
+[[nodiscard]] bool isNumberCharacter(char32_t c);
+
+// Full Unicode case mapping (root locale).
+[[nodiscard]] std::string lowercased(std::string_view text);
+[[nodiscard]] std::string uppercased(std::string_view text);
+
+// Comparison that ignores case and diacritics (é = E), as a case- and diacritic-insensitive
+// compare does. Result is -1, 0 or +1.
+[[nodiscard]] int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b);
+[[nodiscard]] bool equalsIgnoringCaseAndDiacritics(std::string_view a, std::string_view b);
+[[nodiscard]] bool hasPrefixIgnoringCaseAndDiacritics(std::string_view text,
+                                                      std::string_view prefix);
+[[nodiscard]] bool containsIgnoringCaseAndDiacritics(std::string_view text,
+                                                     std::string_view needle);
+
+// Localized standard comparison: the natural order a file browser uses for names (case-insensitive,
+// digit runs compared by value). Result is -1, 0 or +1.
+[[nodiscard]] int localizedStandardCompare(std::string_view a, std::string_view b);
+
+// Stable sort by the localized standard order of the key.
+template <typename T, typename KeyFn>
+void sortByLocalizedStandard(std::vector<T>& items, KeyFn key) {
+    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+        return localizedStandardCompare(key(a), key(b)) < 0;
+    });
+}
+
+// At most `maxCharacters` user-perceived characters (grapheme clusters); never splits one.
+[[nodiscard]] std::string truncatedToGraphemes(std::string_view text, std::size_t maxCharacters);
+[[nodiscard]] std::size_t graphemeCount(std::string_view text);
+
+} // namespace veltrane::text

@@ -1,0 +1,591 @@
+#include "Veltrane/Sources/AppVersionComparator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Support/Regex.h"
+#include "Veltrane/Support/Text.h"
+#include "Veltrane/Vendors/VendorText.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> recognizedPrereleaseWords = {
+    "alpha", "beta", "rc", "pre", "preview", "dev", "nightly", "canary"};
+
+ComparisonResult resultFromSign(long long sign) noexcept {
+    if (sign < 0) {
+        return ComparisonResult::orderedAscending;
+    }
+    return sign > 0 ? ComparisonResult::orderedDescending : ComparisonResult::orderedSame;
+}
+
+template <typename T>
+ComparisonResult compareValues(const T& a, const T& b) noexcept {
+    if (a < b) {
+        return ComparisonResult::orderedAscending;
+    }
+    return b < a ? ComparisonResult::orderedDescending : ComparisonResult::orderedSame;
+}
+
+bool isASCIIDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Digit strings without leading zeros order by length first, then character by character.
+ComparisonResult compareLengthThenCodeUnits(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return compareValues(a.size(), b.size());
+    }
+    return resultFromSign(a.compare(b));
+}
+
+std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            pieces.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// ---- Semantic parse -------------------------------------------------------------------------
+
+// The rewrite steps, in order, and the final shape every semantic version must have. Every
+// pattern is anchored at both ends; all of them begin with an ASCII digit.
+struct SemanticPatterns {
+    Regex uppercaseNumberFirst{R"(^([0-9]+\.[0-9]+\.[0-9]+)-([0-9]+)\.(ALPHA|BETA|RC|NIGHTLY)$)"};
+    Regex uppercaseWord{
+        R"(^([0-9]+(?:\.[0-9]+){1,2})[- ]?(ALPHA|BETA|RC|PREVIEW|NIGHTLY)([0-9]*)$)"};
+    Regex wordWithNumber{R"(^([0-9]+(?:\.[0-9]+){1,2})-(alpha|beta|rc|preview|nightly)([0-9]+)$)"};
+    Regex attachedWordWithNumber{R"(^([0-9]+\.[0-9]+\.[0-9]+)(alpha|beta|rc)([0-9]+)$)"};
+    Regex spacedWord{R"(^([0-9]+\.[0-9]+\.[0-9]+) (alpha|beta|rc)$)"};
+    Regex shortBetaWithNumber{R"(^([0-9]+(?:\.[0-9]+){1,2})b([0-9]+)$)"};
+    Regex shortBeta{R"(^([0-9]+(?:\.[0-9]+){1,2})b$)"};
+    Regex semanticVersion{
+        R"(^(0|[1-9][0-9]*)(?:\.(0|[1-9][0-9]*))?(?:\.(0|[1-9][0-9]*))?(?:-([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*))?(?:\+([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*))?$)"};
+};
+
+const SemanticPatterns& semanticPatterns() {
+    static const SemanticPatterns patterns;
+    return patterns;
+}
+
+// The characters a text holds, as far as the rewrite patterns care. Each pattern matches only a
+// few kinds of character, so a text that holds another kind cannot match it and the step is
+// skipped without running the pattern.
+struct TextShape {
+    bool upper = false;
+    bool lower = false;
+    bool lowerOtherThanB = false;
+    bool dash = false;
+    bool space = false;
+    bool plus = false;
+    bool onlyDigitsAndDots = true;
+
+    explicit TextShape(std::string_view text) noexcept {
+        for (const char c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                upper = true;
+            } else if (c >= 'a' && c <= 'z') {
+                lower = true;
+                lowerOtherThanB = lowerOtherThanB || c != 'b';
+            } else if (c == '-') {
+                dash = true;
+            } else if (c == ' ') {
+                space = true;
+            } else if (c == '+') {
+                plus = true;
+            }
+            onlyDigitsAndDots = onlyDigitsAndDots && (isASCIIDigit(c) || c == '.');
+        }
+    }
+};
+
+// Whether the text can be a semantic version at all. Every pattern starts with an ASCII digit,
+// and the final pattern admits only [0-9A-Za-z.+-]; a rewrite can remove a space but keeps every
+// other character (the only text a match can leave out is a final line break, which then stays
+// and fails the final pattern). Texts outside this shape therefore never parse.
+bool mayBeSemanticVersion(std::string_view text) noexcept {
+    if (text.empty() || !isASCIIDigit(text.front())) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return isASCIIDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+               c == '-' || c == '+' || c == ' ';
+    });
+}
+
+// The final pattern for a text of ASCII digits and dots: one to three dot-separated numbers,
+// each "0" or without a leading zero.
+bool isPlainSemanticCore(std::string_view text) noexcept {
+    std::size_t pieces = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('.', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view piece = text.substr(start, end - start);
+        if (piece.empty() || (piece.size() > 1 && piece.front() == '0') || ++pieces > 3) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<SemanticAppVersion> parseSemanticVersion(std::string_view input, bool usePrechecks) {
+    if (usePrechecks && !mayBeSemanticVersion(input)) {
+        return std::nullopt;
+    }
+    const SemanticPatterns& patterns = semanticPatterns();
+    std::string text(input);
+    // Each step states which characters its pattern needs and which it cannot match with.
+    const auto mayMatch = [&](auto condition) {
+        return !usePrechecks || condition(TextShape(text));
+    };
+
+    if (mayMatch([](const TextShape& s) {
+            return s.upper && s.dash && !s.lower && !s.space && !s.plus;
+        })) {
+        std::string rewritten = patterns.uppercaseNumberFirst.replacingMatches(text, "$1-$3.$2");
+        if (rewritten != text) {
+            text = text::lowercased(rewritten);
+        }
+    }
+    if (mayMatch([](const TextShape& s) { return s.upper && !s.lower && !s.plus; }) &&
+        patterns.uppercaseWord.matches(text)) {
+        text = text::lowercased(patterns.uppercaseWord.replacingMatches(text, "$1-$2$3"));
+    }
+    if (mayMatch([](const TextShape& s) {
+            return s.dash && s.lower && !s.upper && !s.space && !s.plus;
+        })) {
+        text = patterns.wordWithNumber.replacingMatches(text, "$1-$2.$3");
+    }
+    if (mayMatch([](const TextShape& s) {
+            return s.lower && !s.upper && !s.dash && !s.space && !s.plus;
+        })) {
+        text = patterns.attachedWordWithNumber.replacingMatches(text, "$1-$2.$3");
+    }
+    if (mayMatch([](const TextShape& s) {
+            return s.space && s.lower && !s.upper && !s.dash && !s.plus;
+        })) {
+        text = patterns.spacedWord.replacingMatches(text, "$1-$2");
+    }
+    const auto onlyDigitsDotsAndB = [](const TextShape& s) {
+        return s.lower && !s.lowerOtherThanB && !s.upper && !s.dash && !s.space && !s.plus;
+    };
+    if (mayMatch(onlyDigitsDotsAndB)) {
+        text = patterns.shortBetaWithNumber.replacingMatches(text, "$1-beta.$2");
+    }
+    if (mayMatch(onlyDigitsDotsAndB)) {
+        text = patterns.shortBeta.replacingMatches(text, "$1-beta");
+    }
+
+    const bool matchesFinalShape = usePrechecks && TextShape(text).onlyDigitsAndDots
+                                       ? isPlainSemanticCore(text)
+                                       : patterns.semanticVersion.matchesEntirely(text);
+    if (!matchesFinalShape) {
+        return std::nullopt;
+    }
+
+    const std::string_view whole(text);
+    const std::size_t plus = whole.find('+');
+    const std::string_view beforeBuild = whole.substr(0, plus);
+    const std::size_t dash = beforeBuild.find('-');
+    SemanticAppVersion version;
+    version.core = splitDroppingEmpty(beforeBuild.substr(0, dash), '.');
+    if (dash != std::string_view::npos) {
+        version.prerelease = splitDroppingEmpty(beforeBuild.substr(dash + 1), '.');
+    }
+    if (plus != std::string_view::npos) {
+        version.buildMetadata = splitDroppingEmpty(whole.substr(plus + 1), '.');
+    }
+    const std::size_t coreCount = version.core.size();
+    while (version.core.size() < 3) {
+        version.core.emplace_back("0");
+    }
+    for (const std::string& identifier : version.prerelease) {
+        if (!hasNonASCIIDigit(identifier) && identifier.size() > 1 && identifier.front() == '0') {
+            return std::nullopt;
+        }
+    }
+    if (coreCount < 3 && !SemanticAppVersion::hasRecognizedLabels(version)) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+// ---- Full comparison ------------------------------------------------------------------------
+
+// "1.4.2 Commit 3f9c2ab" compares as "1.4.2". The result lives in `storage` when it changed.
+std::string_view withoutCommitSuffix(std::string_view text, std::string& storage) {
+    if (text.find(" Commit ") == std::string_view::npos) {
+        return text;
+    }
+    static const Regex commitSuffix(R"(^([0-9]+(?:\.[0-9]+){1,3}) Commit [0-9a-fA-F]{7,40}$)");
+    storage = commitSuffix.replacingMatches(text, "$1");
+    return storage;
+}
+
+std::vector<std::string> reducedBuildLabels(const versiontext::VersionWithBuildLabels& parts) {
+    std::vector<std::string> labels;
+    labels.reserve(parts.buildLabels.size());
+    for (const std::string& label : parts.buildLabels) {
+        std::string lowered = text::lowercased(label);
+        // A label that only repeats the version ("1.2.3 (1.2.3) (45)") says nothing of the build.
+        if (versiontext::normalizedDottedVersion(lowered) == parts.version) {
+            continue;
+        }
+        labels.push_back(std::move(lowered));
+    }
+    return labels;
+}
+
+} // namespace
+
+// ---- SemanticAppVersion ---------------------------------------------------------------------
+
+std::optional<SemanticAppVersion> SemanticAppVersion::parse(std::string_view text) {
+    return parseSemanticVersion(text, true);
+}
+
+bool SemanticAppVersion::hasRecognizedLabels(const SemanticAppVersion& version) {
+    if (!version.prerelease.empty()) {
+        const std::string_view first = version.prerelease.front();
+        const auto isWordWithOptionalNumber = [first](std::string_view word) {
+            if (!first.starts_with(word)) {
+                return false;
+            }
+            const std::string_view rest = first.substr(word.size());
+            for (std::size_t index = 0; index < rest.size();) {
+                if (!versiontext::isNumberCharacter(versiontext::decodeNext(rest, index))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (std::none_of(recognizedPrereleaseWords.begin(), recognizedPrereleaseWords.end(),
+                         isWordWithOptionalNumber)) {
+            return false;
+        }
+    }
+    return version.buildMetadata.empty() || hasNonASCIIDigit(version.buildMetadata.front());
+}
+
+ComparisonResult SemanticAppVersion::compare(const SemanticAppVersion& a,
+                                             const SemanticAppVersion& b) {
+    // Parsed versions always have three core identifiers; a shorter hand-made one counts its
+    // missing identifiers as "0".
+    const std::size_t coreLength = std::max(a.core.size(), b.core.size());
+    for (std::size_t index = 0; index < coreLength; ++index) {
+        const std::string_view left = index < a.core.size() ? a.core[index] : "0";
+        const std::string_view right = index < b.core.size() ? b.core[index] : "0";
+        if (const auto result = compareLengthThenCodeUnits(left, right);
+            result != ComparisonResult::orderedSame) {
+            return result;
+        }
+    }
+    if (a.prerelease.empty() || b.prerelease.empty()) {
+        // A release ranks above its pre-releases.
+        return compareValues(a.prerelease.empty(), b.prerelease.empty());
+    }
+    const std::size_t shared = std::min(a.prerelease.size(), b.prerelease.size());
+    for (std::size_t index = 0; index < shared; ++index) {
+        const std::string& left = a.prerelease[index];
+        const std::string& right = b.prerelease[index];
+        const bool leftNumeric = !hasNonASCIIDigit(left);
+        const bool rightNumeric = !hasNonASCIIDigit(right);
+        ComparisonResult result = ComparisonResult::orderedSame;
+        if (leftNumeric != rightNumeric) {
+            result = leftNumeric ? ComparisonResult::orderedAscending
+                                 : ComparisonResult::orderedDescending;
+        } else if (leftNumeric) {
+            result = compareLengthThenCodeUnits(left, right);
+        } else {
+            result = resultFromSign(left.compare(right));
+        }
+        if (result != ComparisonResult::orderedSame) {
+            return result;
+        }
+    }
+    return compareValues(a.prerelease.size(), b.prerelease.size());
+}
+
+std::optional<SemanticAppVersion> detail::parseSemanticVersionRunningEveryStep(
+    std::string_view text) {
+    return parseSemanticVersion(text, false);
+}
+
+// ---- SemanticAppVersionParseCache -----------------------------------------------------------
+
+SemanticAppVersionParseCache::SemanticAppVersionParseCache() { entries_.reserve(maximumEntries); }
+
+SemanticAppVersionParseCache& SemanticAppVersionParseCache::shared() {
+    // Never destroyed, so threads still comparing while the process exits find it intact.
+    static auto* const cache = new SemanticAppVersionParseCache();
+    return *cache;
+}
+
+std::optional<SemanticAppVersion>
+SemanticAppVersionParseCache::parsedVersion(std::string_view text) {
+    if (text.size() > maximumCachedTextBytes) {
+        return SemanticAppVersion::parse(text);
+    }
+    if (const auto version = sharedParsedVersion(text)) {
+        return *version;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const SemanticAppVersion>
+SemanticAppVersionParseCache::sharedParsedVersion(std::string_view text) {
+    const auto parse = [text]() -> std::shared_ptr<const SemanticAppVersion> {
+        if (auto version = SemanticAppVersion::parse(text)) {
+            return std::make_shared<const SemanticAppVersion>(std::move(*version));
+        }
+        return nullptr;
+    };
+    if (text.size() > maximumCachedTextBytes) {
+        return parse();
+    }
+    {
+        const std::lock_guard guard(lock_);
+        if (const auto found = entries_.find(text); found != entries_.end()) {
+            return found->second.version;
+        }
+    }
+    auto version = parse();
+    const std::lock_guard guard(lock_);
+    storeLocked(text, version);
+    return version;
+}
+
+void SemanticAppVersionParseCache::store(std::string_view text,
+                                         std::optional<SemanticAppVersion> version) {
+    std::shared_ptr<const SemanticAppVersion> shared;
+    if (version) {
+        shared = std::make_shared<const SemanticAppVersion>(std::move(*version));
+    }
+    const std::lock_guard guard(lock_);
+    storeLocked(text, std::move(shared));
+}
+
+void SemanticAppVersionParseCache::storeLocked(std::string_view text,
+                                               std::shared_ptr<const SemanticAppVersion> version) {
+    // Only short texts are kept, so the cache's memory stays bounded whoever stores.
+    if (text.size() > maximumCachedTextBytes || entries_.find(text) != entries_.end()) {
+        return;
+    }
+    if (entries_.size() >= maximumEntries && !insertionOrder_.empty()) {
+        entries_.erase(entries_.find(insertionOrder_.front()));
+        insertionOrder_.pop_front();
+    }
+    const auto inserted = entries_.emplace(std::string(text), Entry{std::move(version)}).first;
+    insertionOrder_.emplace_back(inserted->first);
+}
+
+std::size_t SemanticAppVersionParseCache::count() const {
+    const std::lock_guard guard(lock_);
+    return entries_.size();
+}
+
+bool SemanticAppVersionParseCache::contains(std::string_view text) const {
+    const std::lock_guard guard(lock_);
+    return entries_.find(text) != entries_.end();
+}
+
+// ---- AppVersionComparator -------------------------------------------------------------------
+
+ComparisonResult AppVersionComparator::compare(std::string_view a, std::string_view b) {
+    return compare(a, b, SemanticAppVersionParseCache::shared());
+}
+
+ComparisonResult AppVersionComparator::compare(std::string_view a, std::string_view b,
+                                               SemanticAppVersionParseCache& cache) {
+    std::string aStorage;
+    std::string bStorage;
+    a = withoutCommitSuffix(a, aStorage);
+    b = withoutCommitSuffix(b, bStorage);
+
+    if (const auto aMonth = versiontext::monthStampValue(a)) {
+        if (const auto bMonth = versiontext::monthStampValue(b)) {
+            return compareValues(*aMonth, *bMonth);
+        }
+    }
+
+    // The semantic rule needs both sides; a side that cannot parse is not looked up at all, and
+    // the second side only once the first qualifies.
+    if (mayBeSemanticVersion(a) && mayBeSemanticVersion(b)) {
+        if (const auto aVersion = cache.sharedParsedVersion(a);
+            aVersion && SemanticAppVersion::hasRecognizedLabels(*aVersion)) {
+            if (const auto bVersion = cache.sharedParsedVersion(b);
+                bVersion && SemanticAppVersion::hasRecognizedLabels(*bVersion)) {
+                return SemanticAppVersion::compare(*aVersion, *bVersion);
+            }
+        }
+    }
+    return basicCompare(a, b);
+}
+
+ComparisonResult AppVersionComparator::basicCompare(std::string_view a, std::string_view b) {
+    if (const auto result = compareVersionAndBuildParts(a, b)) {
+        return *result;
+    }
+    return compareNumericComponents(a, b);
+}
+
+bool AppVersionComparator::isNewer(std::string_view candidate, std::string_view installed) {
+    return !candidate.empty() && !installed.empty() &&
+           compare(candidate, installed) == ComparisonResult::orderedDescending;
+}
+
+bool AppVersionComparator::isNewerOffer(std::string_view offeredVersion,
+                                        std::string_view installedVersion,
+                                        std::string_view installedBuild) {
+    const std::string_view trimmedVersion = versiontext::trimmedView(installedVersion);
+    const std::string_view installed =
+        trimmedVersion.empty() ? versiontext::trimmedView(installedBuild) : trimmedVersion;
+    if (!isNewer(offeredVersion, installed)) {
+        return false;
+    }
+    if (trimmedVersion.empty()) {
+        return true;
+    }
+    if (isBuildNumberOffer(offeredVersion, installed, installedBuild)) {
+        return compare(offeredVersion, installedBuild) == ComparisonResult::orderedDescending;
+    }
+    return true;
+}
+
+bool AppVersionComparator::isBuildNumberOffer(std::string_view offer, std::string_view version,
+                                              std::string_view build) {
+    if (offer.empty() || version.empty() || build.empty()) {
+        return false;
+    }
+    if (compare(offer, build) == ComparisonResult::orderedSame) {
+        return true;
+    }
+    const versiontext::NumericComponents offerParts(offer);
+    const versiontext::NumericComponents versionParts(version);
+    const versiontext::NumericComponents buildParts(build);
+    const auto o = offerParts.values();
+    const auto v = versionParts.values();
+    const auto b = buildParts.values();
+
+    // The offer is the version and the build written one after the other: "5.2" + "5200".
+    if (o.size() == v.size() + b.size() && std::equal(v.begin(), v.end(), o.begin()) &&
+        std::equal(b.begin(), b.end(), o.begin() + static_cast<std::ptrdiff_t>(v.size()))) {
+        return true;
+    }
+    // The offer shares the leading components the build shares with the version ("2.3.4570"
+    // against version "2.3.1" and build "2.3.4567").
+    const std::ptrdiff_t shared = std::min({static_cast<std::ptrdiff_t>(v.size()) - 1,
+                                            static_cast<std::ptrdiff_t>(o.size()),
+                                            static_cast<std::ptrdiff_t>(b.size())});
+    return shared >= 2 && std::equal(o.begin(), o.begin() + shared, v.begin()) &&
+           std::equal(b.begin(), b.begin() + shared, v.begin());
+}
+
+ComparisonResult AppVersionComparator::compareNumericComponents(std::string_view a,
+                                                                std::string_view b) {
+    versiontext::NumericComponentReader left(a);
+    versiontext::NumericComponentReader right(b);
+    bool anyComponent = false;
+    for (;;) {
+        const auto leftValue = left.next();
+        const auto rightValue = right.next();
+        if (!leftValue && !rightValue) {
+            break;
+        }
+        anyComponent = true;
+        if (const auto result = compareValues(leftValue.value_or(0), rightValue.value_or(0));
+            result != ComparisonResult::orderedSame) {
+            return result;
+        }
+    }
+    if (!anyComponent) {
+        return resultFromSign(text::localizedStandardCompare(a, b));
+    }
+    return ComparisonResult::orderedSame;
+}
+
+std::optional<ComparisonResult>
+AppVersionComparator::compareVersionAndBuildParts(std::string_view a, std::string_view b) {
+    const auto aParts = versiontext::versionWithBuildLabels(a);
+    const auto bParts = versiontext::versionWithBuildLabels(b);
+    if (!aParts && !bParts) {
+        return std::nullopt;
+    }
+    std::optional<std::string> aNormalized;
+    std::optional<std::string> bNormalized;
+    if (!aParts && !(aNormalized = versiontext::normalizedDottedVersion(a))) {
+        return std::nullopt;
+    }
+    if (!bParts && !(bNormalized = versiontext::normalizedDottedVersion(b))) {
+        return std::nullopt;
+    }
+    const std::string& aVersion = aParts ? aParts->version : *aNormalized;
+    const std::string& bVersion = bParts ? bParts->version : *bNormalized;
+    if (const auto result = compareNumericComponents(aVersion, bVersion);
+        result != ComparisonResult::orderedSame) {
+        return result;
+    }
+    if (!aParts || !bParts) {
+        // "1.2.3 (45)" ranks with "1.2.3", but "1.2 (45)" is left undecided against "1.2.0".
+        if (aVersion == bVersion) {
+            return ComparisonResult::orderedSame;
+        }
+        return std::nullopt;
+    }
+    const auto aLabels = reducedBuildLabels(*aParts);
+    const auto bLabels = reducedBuildLabels(*bParts);
+    if (aLabels == bLabels) {
+        return ComparisonResult::orderedSame;
+    }
+    if (aLabels.size() == 1 && bLabels.size() == 1) {
+        return compareNumericComponents(aLabels.front(), bLabels.front());
+    }
+    return std::nullopt;
+}
+
+bool AppVersionComparator::listContainsVersion(const std::vector<std::string>& versions,
+                                               std::string_view version) {
+    return std::any_of(versions.begin(), versions.end(), [version](const std::string& element) {
+        return basicCompare(version, element) == ComparisonResult::orderedSame;
+    });
+}
+
+bool AppVersionComparator::listHasNewerVersion(const std::vector<std::string>& versions,
+                                               std::string_view version) {
+    return std::any_of(versions.begin(), versions.end(), [version](const std::string& element) {
+        return basicCompare(version, element) == ComparisonResult::orderedAscending;
+    });
+}
+
+} // namespace veltrane
+
+std::size_t std::hash<veltrane::SemanticAppVersion>::operator()(
+    const veltrane::SemanticAppVersion& version) const noexcept {
+    std::size_t seed = 0;
+    const auto combine = [&seed](std::size_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
+    for (const auto* list : {&version.core, &version.prerelease, &version.buildMetadata}) {
+        combine(list->size());
+        for (const std::string& identifier : *list) {
+            combine(std::hash<std::string>{}(identifier));
+        }
+    }
+    return seed;
+}

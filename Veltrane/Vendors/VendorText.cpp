@@ -1,0 +1,11 @@
+#include "Veltrane/Vendors/VendorText.h"
+
+#include <algorithm>
+
+namespace veltrane {
+
+bool hasNonASCIIDigit(std::string_view text) noexcept {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; });
+}
+
+} // namespace veltrane

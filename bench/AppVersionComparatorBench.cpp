@@ -1,0 +1,268 @@
+// Version comparison runs for every item of every scan, sort and filter. These benchmarks measure
+// it over a mix of texts as publishers write them, with the semantic-parse cache missing on every
+// lookup (cold) and hitting on every lookup (warm), plus the text primitives underneath.
+//
+// Each iteration runs a whole sweep of comparisons; the "per_op" counter is the time of one
+// comparison (or one primitive call) and "allocs_per_op" the heap allocations it made.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Vendors/VendorText.h"
+
+namespace {
+std::atomic<std::size_t> allocationCount{0};
+} // namespace
+
+// Counts heap allocations so the benchmarks can show which paths allocate. Kept out of line so the
+// compiler never pairs an inlined malloc with a free it cannot see.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
+        return pointer;
+    }
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* pointer) noexcept { std::free(pointer); }
+[[gnu::noinline]] void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
+
+namespace {
+
+using veltrane::AppVersionComparator;
+using veltrane::SemanticAppVersion;
+using veltrane::SemanticAppVersionParseCache;
+
+// A deterministic mix of distinct version texts in the proportions update sources produce them.
+std::vector<std::string> makeVersionTexts(std::size_t count) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const garbage[] = {"latest", "", "nightly", "v1.2", "stable", "N/A"};
+    static const char* const words[] = {"alpha", "beta", "rc"};
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::uniform_int_distribution<int> small(0, 20);
+    std::uniform_int_distribution<int> build(100, 99999);
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    std::size_t serial = 0;
+    while (texts.size() < count) {
+        const int k = kind(random);
+        const std::string core = std::to_string(small(random)) + "." +
+                                 std::to_string(small(random)) + "." + std::to_string(serial++);
+        if (k < 40) {
+            texts.push_back(core);
+        } else if (k < 55) {
+            texts.push_back(core + " (" + std::to_string(build(random)) + ")");
+        } else if (k < 68) {
+            texts.push_back(core + "-" + words[serial % 3] + "." + std::to_string(small(random)));
+        } else if (k < 76) {
+            texts.push_back(std::to_string(small(random)) + "." + std::to_string(serial++) + "b" +
+                            std::to_string(small(random)));
+        } else if (k < 81) {
+            texts.push_back(std::to_string(1990 + serial % 1000) + months[serial % 12]);
+            ++serial;
+        } else if (k < 86) {
+            texts.push_back(core + " Commit " + std::to_string(1000000 + build(random)) + "abc");
+        } else if (k < 90) {
+            texts.push_back(std::to_string(small(random)) + "." + std::to_string(serial++) +
+                            " BETA" + std::to_string(small(random)));
+        } else {
+            texts.emplace_back(garbage[serial++ % 6]);
+        }
+    }
+    return texts;
+}
+
+constexpr std::size_t mixSize = 4000;
+constexpr std::size_t warmSetSize = 400; // fits the 512-entry cache
+
+const std::vector<std::string>& mix() {
+    static const auto texts = makeVersionTexts(mixSize);
+    return texts;
+}
+
+void setPerOperationCounters(benchmark::State& state, std::size_t operationsPerIteration,
+                             std::size_t allocations) {
+    const auto operations =
+        static_cast<double>(operationsPerIteration) * static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(operations));
+    state.counters["per_op"] = benchmark::Counter(
+        static_cast<double>(operationsPerIteration),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_op"] = static_cast<double>(allocations) / operations;
+}
+
+// Every lookup misses: text i is compared with text i + n/2, so between two uses of a text lie
+// thousands of other texts and the first-in first-out cache has long evicted it. The cost
+// includes parsing and storing.
+void BM_CompareCold(benchmark::State& state) {
+    const auto& texts = mix();
+    SemanticAppVersionParseCache cache;
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            benchmark::DoNotOptimize(AppVersionComparator::compare(
+                texts[index], texts[(index + texts.size() / 2) % texts.size()], cache));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_CompareCold);
+
+// Every lookup hits: 400 distinct texts, all parsed before timing starts.
+void BM_CompareWarm(benchmark::State& state) {
+    const std::vector<std::string> texts(mix().begin(),
+                                         mix().begin() + static_cast<std::ptrdiff_t>(warmSetSize));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, texts.size() - 1);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs(mixSize);
+    for (auto& pair : pairs) {
+        pair = {pick(random), pick(random)};
+    }
+    SemanticAppVersionParseCache cache;
+    for (const auto& [a, b] : pairs) {
+        benchmark::DoNotOptimize(AppVersionComparator::compare(texts[a], texts[b], cache));
+    }
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (const auto& [a, b] : pairs) {
+            benchmark::DoNotOptimize(AppVersionComparator::compare(texts[a], texts[b], cache));
+        }
+    }
+    setPerOperationCounters(state, pairs.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_CompareWarm);
+
+// Only plain dotted versions, all cached: the commonest case of a scan.
+void BM_CompareWarmPlainDotted(benchmark::State& state) {
+    std::vector<std::string> texts;
+    for (int index = 0; index < 300; ++index) {
+        texts.push_back(std::to_string(index % 7) + "." + std::to_string(index % 13) + "." +
+                        std::to_string(index));
+    }
+    SemanticAppVersionParseCache cache;
+    for (const auto& text : texts) {
+        benchmark::DoNotOptimize(cache.sharedParsedVersion(text));
+    }
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            benchmark::DoNotOptimize(AppVersionComparator::compare(
+                texts[index], texts[(index * 31 + 5) % texts.size()], cache));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_CompareWarmPlainDotted);
+
+void BM_BasicCompare(benchmark::State& state) {
+    const auto& texts = mix();
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            benchmark::DoNotOptimize(AppVersionComparator::basicCompare(
+                texts[index], texts[(index + texts.size() / 2) % texts.size()]));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_BasicCompare);
+
+void BM_SemanticParse(benchmark::State& state) {
+    const auto& texts = mix();
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            benchmark::DoNotOptimize(SemanticAppVersion::parse(text));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_SemanticParse);
+
+// The same parses with every pattern run, to show what the pre-checks save.
+void BM_SemanticParseRunningEveryStep(benchmark::State& state) {
+    const auto& texts = mix();
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            benchmark::DoNotOptimize(veltrane::detail::parseSemanticVersionRunningEveryStep(text));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_SemanticParseRunningEveryStep);
+
+template <typename Operation>
+void runOverMix(benchmark::State& state, Operation operation) {
+    const auto& texts = mix();
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            operation(text);
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+
+void BM_CompareNumericComponents(benchmark::State& state) {
+    const auto& texts = mix();
+    std::size_t index = 0;
+    runOverMix(state, [&](const std::string& text) {
+        benchmark::DoNotOptimize(AppVersionComparator::compareNumericComponents(
+            text, texts[(index++ * 17 + 1) % texts.size()]));
+    });
+}
+BENCHMARK(BM_CompareNumericComponents);
+
+void BM_NumericComponents(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::versiontext::NumericComponents(text));
+    });
+}
+BENCHMARK(BM_NumericComponents);
+
+void BM_NormalizedDottedVersion(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::versiontext::normalizedDottedVersion(text));
+    });
+}
+BENCHMARK(BM_NormalizedDottedVersion);
+
+void BM_VersionWithBuildLabels(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::versiontext::versionWithBuildLabels(text));
+    });
+}
+BENCHMARK(BM_VersionWithBuildLabels);
+
+void BM_MonthStampValue(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::versiontext::monthStampValue(text));
+    });
+}
+BENCHMARK(BM_MonthStampValue);
+
+void BM_TrimmedView(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::versiontext::trimmedView(text));
+    });
+}
+BENCHMARK(BM_TrimmedView);
+
+void BM_HasNonASCIIDigit(benchmark::State& state) {
+    runOverMix(state, [](const std::string& text) {
+        benchmark::DoNotOptimize(veltrane::hasNonASCIIDigit(text));
+    });
+}
+BENCHMARK(BM_HasNonASCIIDigit);
+
+} // namespace

@@ -1,0 +1,545 @@
+#include "Veltrane/Sources/AppVersionComparator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using Parts = std::vector<std::string>;
+
+int raw(ComparisonResult result) { return toRawValue(result); }
+
+struct OrderCase {
+    std::string a;
+    std::string b;
+    int expected;
+};
+
+// Every case is checked both ways round: swapping the operands must flip the result.
+void expectOrder(const OrderCase& c, ComparisonResult (*compare)(std::string_view, std::string_view),
+                 const char* name) {
+    SCOPED_TRACE(std::string(name) + "('" + c.a + "', '" + c.b + "')");
+    EXPECT_EQ(raw(compare(c.a, c.b)), c.expected);
+    EXPECT_EQ(raw(compare(c.b, c.a)), -c.expected);
+}
+
+TEST(AppVersionComparator, FullComparison) {
+    const std::vector<OrderCase> cases = {
+        // Commit suffixes: exact spelling, hex digits of either case, 7 to 40 of them.
+        {"1.4.2 Commit 3f9c2ab", "1.4.2", 0},
+        {"1.4.2 Commit 3F9C2AB", "1.4.2", 0},
+        {"1.4.2 Commit 3f9c2ab", "1.4.3", -1},
+        {"1.4.2 commit 3f9c2ab", "1.4.2", 1}, // suffix kept: 3, 9, 2 become components
+        {"1.4.2 Commit 3f9c2a", "1.4.2", 1},  // six hex digits are too few
+        {"1.4.2 Commit 3f9c2ab", "1.4.2 Commit 0000000", 0},
+        // Month stamps order as dates; anything else about them falls to the numbers.
+        {"2024Mar", "2023Dec", 1},
+        {"2024Jan", "2024Mar", -1},
+        {"2024Mar", "2024Mar", 0},
+        {"2024mar", "2024Dec", 0}, // no month-stamp value: 2024 against 2024
+        {"2024Mar", "1.0", 1},
+        // Semantic versions with recognized labels.
+        {"1.0.0-beta.2", "1.0.0-beta.10", -1},
+        {"1.0.0-rc.1", "1.0.0", -1},
+        {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+        {"1.0.0-rc.1", "1.0.0-beta.11", 1},
+        {"1.10", "1.9", 1},
+        {"1.0", "1", 0},
+        {"1.0.0+build.7", "1.0.0", 0},
+        // Publishers' pre-release spellings are rewritten first; the plain numbers would say
+        // otherwise in each of these.
+        {"2.0b3", "2.0", -1},
+        {"2.0b", "2.0", -1},
+        {"2.1b4", "2.1b10", -1},
+        {"3.0 BETA2", "3.0 BETA10", -1},
+        {"3.0-beta2", "3.0", -1},
+        {"1.2.3rc1", "1.2.3", -1},
+        {"1.2.3 beta", "1.2.3", -1},
+        {"1.2.3-4.BETA", "1.2.3-beta.5", -1},
+        {"1.2.3 RC", "1.2.3-beta", 1},
+        // Unrecognized labels leave the decision to the numeric components.
+        {"1.0.0-1", "1.0.0-alpha", 1},
+        {"1.2.3-Beta", "1.2.3", 0},
+        {"1.2-foo", "1.2", 0},
+        {"1.0.0+15", "1.0.0+16", -1},
+        {"1.2.3-rc.1+15", "1.2.3-rc.1", 1},
+        // Build labels.
+        {"1.2.3 (45)", "1.2.3 (46)", -1},
+        {"1.2.3 (45)", "1.2.3", 0},
+        {"1.2.3 (abc)", "1.2.3 (abd)", -1},
+        {"1.2.3 (1.2.3) (45)", "1.2.3 (45)", 0},
+        {"2.0 (15)", "2.0.15", 0},
+        // No numbers anywhere: natural order.
+        {"", "", 0},
+        {"", "1.0", -1},
+        {"latest", "1.0", -1},
+        {"beta", "alpha", 1},
+        // Semantic identifiers order by length first, so long numbers need no 64-bit value.
+        {"1.99999999999999999999", "1.5", 1},
+        {"1.9223372036854775807", "1.9223372036854775806", 1},
+    };
+    for (const auto& c : cases) {
+        expectOrder(c, &AppVersionComparator::compare, "compare");
+    }
+}
+
+TEST(AppVersionComparator, CommitSuffixBeforeFinalLineBreak) {
+    // Anchored patterns match before a final line break, so the suffix goes and the break stays.
+    EXPECT_EQ(raw(AppVersionComparator::compare("1.4.2 Commit 3f9c2ab\n", "1.4.2")), 0);
+}
+
+TEST(AppVersionComparator, BasicComparisonSkipsSuffixMonthAndSemanticRules) {
+    const std::vector<OrderCase> cases = {
+        {"2.0b3", "2.0", 1},
+        {"1.4.2 Commit 3f9c2ab", "1.4.2", 1},
+        {"1.0.0-rc.1", "1.0.0", 1},
+        {"2024Jan", "2024Mar", 0},
+        {"1.2.3 (45)", "1.2.3 (46)", -1},
+        {"1.2 (45)", "1.2.0", 1}, // build labels undecided: 1, 2, 45 against 1, 2, 0
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        expectOrder(c, &AppVersionComparator::basicCompare, "basicCompare");
+    }
+}
+
+TEST(AppVersionComparator, NumericComponents) {
+    const std::vector<OrderCase> cases = {
+        {"1.10", "1.9", 1},
+        {"1.0", "1", 0},
+        {"2.0 (15)", "2.0.15", 0},
+        {"v2-build7", "2.7", 0},
+        {"1.2.3", "1.2.3.0.0", 0},
+        {"beta", "alpha", 1},
+        {"Beta", "alpha", 1}, // natural order ignores case
+        {"", "", 0},
+        {"", "0", 0}, // "0" has a component, so no natural-order fallback
+        // Other numerals are number characters but do not convert: "١" splits nothing and counts
+        // for nothing, and "1²" is one run that is skipped whole.
+        {"1.\u0661.2", "1.2", 0},
+        {"1\u00B2.5", "5", 0},
+        {"9223372036854775807", "9223372036854775806", 1},
+        {"9223372036854775808", "0", 0},
+        // More than eight components.
+        {"1.2.3.4.5.6.7.8.9.10", "1.2.3.4.5.6.7.8.9.11", -1},
+    };
+    for (const auto& c : cases) {
+        expectOrder(c, &AppVersionComparator::compareNumericComponents, "compareNumericComponents");
+    }
+}
+
+TEST(AppVersionComparator, VersionAndBuildParts) {
+    struct Case {
+        std::string a;
+        std::string b;
+        std::optional<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"1.2.3", "1.2.4", std::nullopt}, // neither has build labels
+        {"1.2.3 (45)", "1.2.3", 0},
+        {"01.02.3 (45)", "1.2.3", 0},
+        {"1.2.3 (45)", " 01.2.3 ", 0},
+        {"1.2 (45)", "1.2.0", std::nullopt},
+        {"1.2.4 (1)", "1.2.3 (99)", 1},
+        {"1.2.3 (45)", "latest", std::nullopt},
+        {"1.2.3 (45)", "1.2.3b", std::nullopt},
+        {"1.2.3 (ABC)", "1.2.3 (abc)", 0},
+        {"1.2.3 (45) (arm64)", "1.2.3 (45) (ARM64)", 0},
+        {"1.2.3 (a) (b)", "1.2.3 (c)", std::nullopt},
+        {"1.2.3 (1.2.3) (45)", "1.2.3 (45)", 0},
+        {"1.2.3 (01.2.3) (45)", "1.2.3 (46)", -1},
+        {"1.2.3 (45) beta", "1.2.3 (46)", std::nullopt}, // trailing text: no build labels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.a + "' against '" + c.b + "'");
+        const auto forward = AppVersionComparator::compareVersionAndBuildParts(c.a, c.b);
+        const auto backward = AppVersionComparator::compareVersionAndBuildParts(c.b, c.a);
+        ASSERT_EQ(forward.has_value(), c.expected.has_value());
+        ASSERT_EQ(backward.has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(raw(*forward), *c.expected);
+            EXPECT_EQ(raw(*backward), -*c.expected);
+        }
+    }
+}
+
+TEST(AppVersionComparator, IsNewer) {
+    EXPECT_TRUE(AppVersionComparator::isNewer("1.1", "1.0"));
+    EXPECT_FALSE(AppVersionComparator::isNewer("1.0", "1.0"));
+    EXPECT_FALSE(AppVersionComparator::isNewer("1.0", "1.1"));
+    // "1.0" compares newer than the empty text, but an empty side never makes an update.
+    ASSERT_EQ(raw(AppVersionComparator::compare("1.0", "")), 1);
+    EXPECT_FALSE(AppVersionComparator::isNewer("1.0", ""));
+    EXPECT_FALSE(AppVersionComparator::isNewer("", ""));
+}
+
+TEST(AppVersionComparator, IsNewerOffer) {
+    struct Case {
+        std::string offer;
+        std::string version;
+        std::string build;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"5.2.5200", "5.2", "5200", false}, // version and build run together
+        {"5.2.5201", "5.2", "5200", true},
+        {"2.3.4570", "2.3.1", "2.3.4567", true},
+        {"2.3.4560", "2.3.1", "2.3.4567", false},
+        {"2.3.4567", "2.3.1", "2.3.4567", false},
+        {"5.3", "5.2", "5200", true},
+        {"1.5", "1.4", "", true},
+        {"1.4", "1.4", "77", false},
+        // No installed version: the trimmed build stands in, and any newer offer is an update.
+        {"200", "", "150", true},
+        {"2.0", " \n", " 1.0 ", true},
+        {"2.0", "", "150", false},
+        {"2.0", "", "", false},
+        {"", "1.0", "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("offer '" + c.offer + "', version '" + c.version + "', build '" + c.build +
+                     "'");
+        EXPECT_EQ(AppVersionComparator::isNewerOffer(c.offer, c.version, c.build), c.expected);
+    }
+}
+
+TEST(AppVersionComparator, IsBuildNumberOffer) {
+    struct Case {
+        std::string offer;
+        std::string version;
+        std::string build;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"5200", "5.2", "5200", true},           // the offer is the build
+        {"5.2.5200", "5.2", "5200", true},       // version followed by build
+        {"2.3.4570", "2.3.1", "2.3.4567", true}, // shares two leading components with both
+        {"2.4.4570", "2.3.1", "2.3.4567", false},
+        {"2.3.9", "2.3", "2.3.4", false}, // a two-part version leaves one shared component
+        {"5.3", "5.2", "5200", false},
+        {"", "5.2", "5200", false},
+        {"5.2.5200", "", "5200", false},
+        {"5.2.5200", "5.2", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("offer '" + c.offer + "', version '" + c.version + "', build '" + c.build +
+                     "'");
+        EXPECT_EQ(AppVersionComparator::isBuildNumberOffer(c.offer, c.version, c.build),
+                  c.expected);
+    }
+}
+
+TEST(AppVersionComparator, ListOperationsUseBasicComparison) {
+    const std::vector<std::string> versions = {"1.0", "2.0 (5)", "2.5b1"};
+    EXPECT_TRUE(AppVersionComparator::listContainsVersion(versions, "2.0"));
+    EXPECT_TRUE(AppVersionComparator::listContainsVersion(versions, "1.0.0"));
+    EXPECT_FALSE(AppVersionComparator::listContainsVersion(versions, "1.5"));
+    EXPECT_FALSE(AppVersionComparator::listContainsVersion({}, "1.0"));
+
+    EXPECT_TRUE(AppVersionComparator::listHasNewerVersion(versions, "1.5"));
+    EXPECT_FALSE(AppVersionComparator::listHasNewerVersion(versions, "3.0"));
+    EXPECT_FALSE(AppVersionComparator::listHasNewerVersion({}, "1.0"));
+    // The full comparison would rank "2.5b1" below "2.5"; the basic one reads 2, 5, 1 above it.
+    EXPECT_TRUE(AppVersionComparator::listHasNewerVersion(versions, "2.5"));
+    EXPECT_FALSE(AppVersionComparator::listHasNewerVersion({"2.5"}, "2.5b1"));
+}
+
+// ---- Semantic versions --------------------------------------------------------------------
+
+TEST(SemanticAppVersion, Parse) {
+    struct Case {
+        std::string text;
+        std::optional<SemanticAppVersion> expected;
+    };
+    const std::vector<Case> cases = {
+        {"1.2", SemanticAppVersion{{"1", "2", "0"}, {}, {}}},
+        {"1", SemanticAppVersion{{"1", "0", "0"}, {}, {}}},
+        {"0.0.0", SemanticAppVersion{{"0", "0", "0"}, {}, {}}},
+        {"2.1b4", SemanticAppVersion{{"2", "1", "0"}, {"beta", "4"}, {}}},
+        {"2.1b", SemanticAppVersion{{"2", "1", "0"}, {"beta"}, {}}},
+        {"1.2.3-foo", SemanticAppVersion{{"1", "2", "3"}, {"foo"}, {}}},
+        {"1.2.3-Beta", SemanticAppVersion{{"1", "2", "3"}, {"Beta"}, {}}},
+        {"3.0 BETA2", SemanticAppVersion{{"3", "0", "0"}, {"beta", "2"}, {}}},
+        {"3.0-beta2", SemanticAppVersion{{"3", "0", "0"}, {"beta", "2"}, {}}},
+        {"2.0PREVIEW3", SemanticAppVersion{{"2", "0", "0"}, {"preview", "3"}, {}}},
+        {"1.2.3 RC", SemanticAppVersion{{"1", "2", "3"}, {"rc"}, {}}},
+        {"1.2.3-4.BETA", SemanticAppVersion{{"1", "2", "3"}, {"beta", "4"}, {}}},
+        {"1.2.3-4.NIGHTLY", SemanticAppVersion{{"1", "2", "3"}, {"nightly", "4"}, {}}},
+        {"1.2.3rc1", SemanticAppVersion{{"1", "2", "3"}, {"rc", "1"}, {}}},
+        {"1.2.3 alpha", SemanticAppVersion{{"1", "2", "3"}, {"alpha"}, {}}},
+        {"1.2.3-0", SemanticAppVersion{{"1", "2", "3"}, {"0"}, {}}},
+        {"1.2.3-0a", SemanticAppVersion{{"1", "2", "3"}, {"0a"}, {}}},
+        {"1.0.0+build.7", SemanticAppVersion{{"1", "0", "0"}, {}, {"build", "7"}}},
+        {"1.2.3-rc.1+exp.sha.5114f85",
+         SemanticAppVersion{{"1", "2", "3"}, {"rc", "1"}, {"exp", "sha", "5114f85"}}},
+        {"1.2.3-beta-1", SemanticAppVersion{{"1", "2", "3"}, {"beta-1"}, {}}},
+        {"1.2.3-BETA", SemanticAppVersion{{"1", "2", "3"}, {"beta"}, {}}},
+        {"1.2-foo", std::nullopt},    // two parts stand only with recognized labels
+        {"1.2+15", std::nullopt},
+        {"1.2.3-01", std::nullopt},
+        {"v1.2", std::nullopt},
+        {"1.2.3.4", std::nullopt},
+        {"01.2.3", std::nullopt},
+        {"1..2", std::nullopt},
+        {"1.2.", std::nullopt},
+        {"1.2.3-", std::nullopt},
+        {"1.2.3 (45)", std::nullopt},
+        {" 1.2.3", std::nullopt},
+        {"1.2.3\n", std::nullopt},
+        {"2.1b4\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.text + "'");
+        EXPECT_EQ(SemanticAppVersion::parse(c.text), c.expected);
+    }
+}
+
+// `parse` skips rewrite steps that cannot match the text in hand and answers plain dotted
+// numbers without a pattern; the result must always be what running every step gives.
+TEST(SemanticAppVersion, PrechecksChangeNoParse) {
+    std::vector<std::string> texts = {
+        "1.2.3",        "1.2",           "1",           "0",           "00",
+        "01",           "1.02",          "1.2.3.4",     ".1",          "1.",
+        "1..2",         "2.1b4",         "2.1b",        "2.1bb",       "2.1.3.4b5",
+        "1.2.3b",       "1.2.3-b",       "1.2.3-4.BETA", "1.2-4.BETA", "1.2.3-4.beta",
+        "3.0 BETA2",    "3.0-BETA",      "3.0BETA",     "3.0 BETA",    "3.0  BETA",
+        "3.0 Beta2",    "3.0-beta2",     "3.0-beta",    "1.2.3alpha1", "1.2alpha1",
+        "1.2.3 alpha",  "1.2.3  alpha",  "1.2 alpha",   "1.2.3 rc",    "1.2.3-RC.1",
+        "1.0.0+15",     "1.0.0+b.7",     "1.0.0-rc+b",  "1.0.0-+",     "1.0.0+",
+        "1.2.3-01",     "1.2.3-0",       "v1.2",        "1.2.3 ",      " 1.2.3",
+        "1.2.3\n",      "2.1b4\n",       "3.0 BETA2\r\n", "1.2.3\u2028", "1.2.3-\u00E9",
+        "1.4.2 Commit 3f9c2ab", "2024Mar", "latest",     "",            "1.2.3 (45)",
+    };
+    // Deterministic random texts built from the pieces the patterns care about.
+    const std::vector<std::string> pieces = {
+        "1", "2", "0", "10", "01", ".", ".", ".", "-", "-", "+", " ", "b", "b", "beta",
+        "BETA", "alpha", "ALPHA", "rc", "RC", "nightly", "NIGHTLY", "preview", "PREVIEW", "pre",
+        "Beta", "x", "\n", "\u00E9"};
+    std::mt19937 random(20240301);
+    std::uniform_int_distribution<std::size_t> count(0, 7);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int index = 0; index < 20000; ++index) {
+        std::string text = (index % 2 == 0) ? "1.2" : "3";
+        for (std::size_t piece = count(random); piece > 0; --piece) {
+            text += pieces[pick(random)];
+        }
+        texts.push_back(std::move(text));
+    }
+    int parsed = 0;
+    for (const auto& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        const auto expected = detail::parseSemanticVersionRunningEveryStep(text);
+        ASSERT_EQ(SemanticAppVersion::parse(text), expected);
+        parsed += expected.has_value() ? 1 : 0;
+    }
+    // The random texts reach the successful paths too, not only failures.
+    EXPECT_GT(parsed, 500);
+}
+
+TEST(SemanticAppVersion, HasRecognizedLabels) {
+    struct Case {
+        Parts prerelease;
+        Parts buildMetadata;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, true},
+        {{"beta"}, {}, true},
+        {{"rc2"}, {}, true},
+        {{"preview3"}, {}, true}, // also begins with "pre"; the longer word qualifies
+        {{"canary", "7"}, {}, true},
+        {{"rc\u0663"}, {}, true}, // any number character may follow
+        {{"Beta"}, {}, false},
+        {{"betax"}, {}, false},
+        {{"beta2x"}, {}, false},
+        {{"1"}, {}, false},
+        {{"foo", "beta"}, {}, false}, // only the first identifier counts
+        {{}, {"15"}, false},
+        {{}, {"build", "15"}, true},
+        {{}, {"15b"}, true},
+        {{"rc1"}, {"15"}, false},
+    };
+    for (const auto& c : cases) {
+        const SemanticAppVersion version{{"1", "0", "0"}, c.prerelease, c.buildMetadata};
+        SCOPED_TRACE(::testing::PrintToString(c.prerelease) + " + " +
+                     ::testing::PrintToString(c.buildMetadata));
+        EXPECT_EQ(SemanticAppVersion::hasRecognizedLabels(version), c.expected);
+    }
+}
+
+TEST(SemanticAppVersion, Precedence) {
+    struct Case {
+        SemanticAppVersion a;
+        SemanticAppVersion b;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"1", "10", "0"}, {}, {}}, {{"1", "9", "0"}, {}, {}}, 1},
+        {{{"2", "0", "0"}, {}, {}}, {{"10", "0", "0"}, {}, {}}, -1},
+        {{{"1", "0", "0"}, {}, {}}, {{"1", "0", "0"}, {"alpha"}, {}}, 1},
+        {{{"1", "0", "0"}, {"1"}, {}}, {{"1", "0", "0"}, {"alpha"}, {}}, -1},
+        {{{"1", "0", "0"}, {"beta", "2"}, {}}, {{"1", "0", "0"}, {"beta", "10"}, {}}, -1},
+        {{{"1", "0", "0"}, {"beta", "10"}, {}}, {{"1", "0", "0"}, {"beta", "9a"}, {}}, -1},
+        {{{"1", "0", "0"}, {"rc"}, {}}, {{"1", "0", "0"}, {"beta"}, {}}, 1},
+        {{{"1", "0", "0"}, {"Beta"}, {}}, {{"1", "0", "0"}, {"alpha"}, {}}, -1}, // case counts
+        {{{"1", "0", "0"}, {"alpha"}, {}}, {{"1", "0", "0"}, {"alpha", "1"}, {}}, -1},
+        {{{"1", "0", "0"}, {"rc"}, {"a"}}, {{"1", "0", "0"}, {"rc"}, {"b", "c"}}, 0},
+        {{{"1", "0"}, {}, {}}, {{"1", "0", "0"}, {}, {}}, 0}, // a hand-made short core
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.a.core) + ::testing::PrintToString(c.a.prerelease) +
+                     " against " + ::testing::PrintToString(c.b.core) +
+                     ::testing::PrintToString(c.b.prerelease));
+        EXPECT_EQ(raw(SemanticAppVersion::compare(c.a, c.b)), c.expected);
+        EXPECT_EQ(raw(SemanticAppVersion::compare(c.b, c.a)), -c.expected);
+    }
+}
+
+TEST(SemanticAppVersion, EqualityAndHash) {
+    const SemanticAppVersion a{{"1", "2", "3"}, {"rc", "1"}, {}};
+    const SemanticAppVersion moved{{"1", "2", "3"}, {"rc"}, {"1"}};
+    EXPECT_EQ(a, *SemanticAppVersion::parse("1.2.3-rc.1"));
+    EXPECT_EQ(std::hash<SemanticAppVersion>{}(a),
+              std::hash<SemanticAppVersion>{}(*SemanticAppVersion::parse("1.2.3-rc.1")));
+    EXPECT_NE(a, moved);
+    // The same identifiers in another field are another value and should not collide.
+    EXPECT_NE(std::hash<SemanticAppVersion>{}(a), std::hash<SemanticAppVersion>{}(moved));
+}
+
+// ---- Parse cache --------------------------------------------------------------------------
+
+TEST(SemanticAppVersionParseCache, LongTextsAreParsedButNeverCached) {
+    SemanticAppVersionParseCache cache;
+    const std::string atLimit = "1.2.3-" + std::string(250, 'a');
+    const std::string overLimit = atLimit + "a";
+    ASSERT_EQ(atLimit.size(), 256u);
+    ASSERT_EQ(overLimit.size(), 257u);
+
+    const auto parsed = cache.parsedVersion(overLimit);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->prerelease, Parts{overLimit.substr(6)});
+    EXPECT_FALSE(cache.contains(overLimit));
+    // Not even an explicit store keeps it.
+    cache.store(overLimit, std::nullopt);
+    EXPECT_FALSE(cache.contains(overLimit));
+    EXPECT_TRUE(cache.parsedVersion(overLimit));
+
+    EXPECT_TRUE(cache.parsedVersion(atLimit));
+    EXPECT_TRUE(cache.contains(atLimit));
+    EXPECT_EQ(cache.count(), 1u);
+}
+
+TEST(SemanticAppVersionParseCache, EvictsOldestFirstEvenAfterALookUp) {
+    SemanticAppVersionParseCache cache;
+    const auto text = [](std::size_t index) { return "1.0." + std::to_string(index); };
+    for (std::size_t index = 0; index < SemanticAppVersionParseCache::maximumEntries; ++index) {
+        ASSERT_TRUE(cache.parsedVersion(text(index)));
+    }
+    EXPECT_EQ(cache.count(), 512u);
+    // A hit does not refresh the entry.
+    EXPECT_TRUE(cache.parsedVersion(text(0)));
+
+    EXPECT_TRUE(cache.parsedVersion("latest")); // the 513th text, a failed parse
+    EXPECT_FALSE(cache.contains(text(0)));
+    EXPECT_TRUE(cache.contains(text(1)));
+    EXPECT_TRUE(cache.contains("latest"));
+    EXPECT_EQ(cache.count(), 512u);
+
+    cache.store("2.0", std::nullopt);
+    EXPECT_FALSE(cache.contains(text(1)));
+    EXPECT_TRUE(cache.contains(text(2)));
+    EXPECT_EQ(cache.count(), 512u);
+}
+
+TEST(SemanticAppVersionParseCache, FirstStoreWinsAndFailuresAreKept) {
+    SemanticAppVersionParseCache cache;
+    const SemanticAppVersion other{{"9", "0", "0"}, {}, {}};
+
+    // A failed parse is remembered as such.
+    EXPECT_FALSE(cache.parsedVersion("latest"));
+    EXPECT_TRUE(cache.contains("latest"));
+    cache.store("latest", other);
+    EXPECT_FALSE(cache.parsedVersion("latest"));
+
+    // A stored value is served as it stands, even when parsing would disagree.
+    cache.store("1.2.3", std::nullopt);
+    cache.store("1.2.3", SemanticAppVersion::parse("1.2.3"));
+    EXPECT_FALSE(cache.parsedVersion("1.2.3"));
+    cache.store("2.0.0", other);
+    EXPECT_EQ(cache.parsedVersion("2.0.0"), other);
+
+    // Keys are the exact texts.
+    EXPECT_TRUE(cache.parsedVersion("1.2.4"));
+    EXPECT_FALSE(cache.contains(" 1.2.4"));
+    EXPECT_FALSE(cache.parsedVersion(" 1.2.4"));
+    EXPECT_TRUE(cache.contains(" 1.2.4"));
+
+    EXPECT_EQ(&SemanticAppVersionParseCache::shared(), &SemanticAppVersionParseCache::shared());
+}
+
+TEST(SemanticAppVersionParseCache, FullComparisonReadsThroughTheCache) {
+    SemanticAppVersionParseCache cache;
+    cache.store("1.2.3", SemanticAppVersion{{"9", "0", "0"}, {}, {}});
+    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3", "2.0.0", cache)), 1);
+    EXPECT_TRUE(cache.contains("2.0.0"));
+    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3", "2.0.0")), -1);
+}
+
+TEST(SemanticAppVersionParseCache, ConcurrentComparisons) {
+    // More distinct texts than the cache holds, so threads evict while others read.
+    std::vector<std::string> texts = {"1.0", "1.0.1", "2.0b3", "3.0 BETA2", "1.2.3 (45)",
+                                      "2024Mar", "latest", "", "1.4.2 Commit 3f9c2ab"};
+    for (int index = 0; index < 700; ++index) {
+        texts.push_back("1." + std::to_string(index % 50) + "." + std::to_string(index) +
+                        (index % 3 == 0 ? "-rc." + std::to_string(index % 7) : ""));
+    }
+    std::vector<int> expected;
+    {
+        SemanticAppVersionParseCache single;
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            expected.push_back(raw(AppVersionComparator::compare(
+                texts[index], texts[(index * 7 + 3) % texts.size()], single)));
+        }
+    }
+
+    SemanticAppVersionParseCache cache;
+    constexpr int threadCount = 8;
+    std::vector<std::vector<int>> results(threadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < threadCount; ++thread) {
+            threads.emplace_back([&, thread] {
+                for (int round = 0; round < 3; ++round) {
+                    for (std::size_t index = 0; index < texts.size(); ++index) {
+                        const auto shifted = (index + static_cast<std::size_t>(thread) * 97) %
+                                             texts.size();
+                        const int result = raw(AppVersionComparator::compare(
+                            texts[shifted], texts[(shifted * 7 + 3) % texts.size()],
+                            thread % 2 == 0 ? cache : SemanticAppVersionParseCache::shared()));
+                        if (round == 0) {
+                            results[thread].push_back(result);
+                        } else if (result != results[thread][index]) {
+                            results[thread][index] = 99; // flagged below
+                        }
+                    }
+                }
+            });
+        }
+    }
+    for (int thread = 0; thread < threadCount; ++thread) {
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            const auto shifted = (index + static_cast<std::size_t>(thread) * 97) % texts.size();
+            ASSERT_EQ(results[thread][index], expected[shifted]) << "thread " << thread;
+        }
+    }
+    EXPECT_LE(cache.count(), SemanticAppVersionParseCache::maximumEntries);
+}
+
+} // namespace
+} // namespace veltrane

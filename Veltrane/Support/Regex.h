@@ -19,7 +19,7 @@ public:
 // A compiled PCRE2 pattern in UTF mode with Unicode properties and "any newline". Matching is
 // bounded by match and depth limits: a subject that would take the matcher too long counts as no
 // match, so hostile input cannot hang a caller. A compiled Regex is immutable and may be shared
-// between threads.
+// between threads. A subject that is not valid UTF-8 never matches.
 class Regex {
 public:
     struct Options {
@@ -38,7 +38,8 @@ public:
         std::vector<std::optional<Range>> groups;
 
         [[nodiscard]] Range range() const { return *groups.at(0); }
-        // The text of group `index` in `subject`, or an empty view when the group did not take part.
+        // The text of group `index` in `subject`, or an empty view when the group did not take
+        // part.
         [[nodiscard]] std::string_view group(std::string_view subject, std::size_t index) const;
     };
 
@@ -61,7 +62,10 @@ public:
     // Whether the whole subject matches (as if the pattern were anchored at both ends).
     [[nodiscard]] bool matchesEntirely(std::string_view subject) const;
     // Replaces every match by the template, in which "$0".."$9" stand for the groups and "\$"
-    // for a dollar sign, as the platform's template replacement does.
+    // for a dollar sign, as the platform's template replacement does. A "$" takes as many digits
+    // as still name an existing group ("$10" with one group is group 1, then "0"); a group that
+    // did not take part or does not exist inserts nothing; a backslash makes the next character
+    // literal. After an empty match the search moves on by one character.
     [[nodiscard]] std::string replacingMatches(std::string_view subject,
                                                std::string_view replacementTemplate) const;
 

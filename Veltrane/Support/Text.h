@@ -23,6 +23,10 @@ namespace veltrane::text {
 
 // Comparison that ignores case and diacritics (é = E), as a case- and diacritic-insensitive
 // compare does. Result is -1, 0 or +1.
+// Both texts are reduced to a key (canonical decomposition, full case folding, non-spacing marks
+// removed) and the keys compared by code point, so "Résumé" equals "resume" and "Straße" equals
+// "STRASSE". Prefix and containment work on the same keys, so they stay right when one character
+// folds to several ("STRASS" is a prefix of "Straße"). An empty prefix or needle is always found.
 [[nodiscard]] int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b);
 [[nodiscard]] bool equalsIgnoringCaseAndDiacritics(std::string_view a, std::string_view b);
 [[nodiscard]] bool hasPrefixIgnoringCaseAndDiacritics(std::string_view text,
@@ -32,6 +36,10 @@ namespace veltrane::text {
 
 // Localized standard comparison: the natural order a file browser uses for names (case-insensitive,
 // digit runs compared by value). Result is -1, 0 or +1.
+// Root-locale collation with numeric ordering: letters and digit values decide first
+// ("file2" < "file10", "Version 1.9" < "Version 1.10"), then diacritics (a < á < b), then case as a
+// tie-break (lowercase first: "abc" < "ABC"), then code points. Only canonically equivalent texts
+// compare equal, so sorting is deterministic. Safe to call from any thread.
 [[nodiscard]] int localizedStandardCompare(std::string_view a, std::string_view b);
 
 // Stable sort by the localized standard order of the key.

@@ -5,14 +5,14 @@
 // Each iteration runs a whole sweep of comparisons; the "per_op" counter is the time of one
 // comparison (or one primitive call) and "allocs_per_op" the heap allocations it made.
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Sources/VersionText.h"
@@ -31,8 +31,12 @@ std::atomic<std::size_t> allocationCount{0};
     }
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* pointer) noexcept { std::free(pointer); }
-[[gnu::noinline]] void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
+    std::free(pointer);
+}
+[[gnu::noinline]] void operator delete(void* pointer, std::size_t) noexcept {
+    std::free(pointer);
+}
 
 namespace {
 
@@ -94,9 +98,9 @@ void setPerOperationCounters(benchmark::State& state, std::size_t operationsPerI
     const auto operations =
         static_cast<double>(operationsPerIteration) * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(operations));
-    state.counters["per_op"] = benchmark::Counter(
-        static_cast<double>(operationsPerIteration),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_op"] = benchmark::Counter(static_cast<double>(operationsPerIteration),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
     state.counters["allocs_per_op"] = static_cast<double>(allocations) / operations;
 }
 

@@ -32,7 +32,9 @@ ComparisonResult compareValues(const T& a, const T& b) noexcept {
     return b < a ? ComparisonResult::orderedDescending : ComparisonResult::orderedSame;
 }
 
-bool isASCIIDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isASCIIDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 // Digit strings without leading zeros order by length first, then character by character.
 ComparisonResult compareLengthThenCodeUnits(std::string_view a, std::string_view b) noexcept {
@@ -80,17 +82,18 @@ const SemanticPatterns& semanticPatterns() {
     return patterns;
 }
 
-// The characters a text holds, as far as the rewrite patterns care. Each pattern matches only a
-// few kinds of character, so a text that holds another kind cannot match it and the step is
-// skipped without running the pattern.
+// What a text holds, as far as the rewrite patterns care. Each pattern matches only a few kinds of
+// character in a fixed arrangement, so a text that holds another kind, or ends in the wrong one,
+// cannot match it and the step is skipped without running the pattern.
 struct TextShape {
     bool upper = false;
     bool lower = false;
     bool lowerOtherThanB = false;
     bool dash = false;
+    bool dotAfterDash = false;
     bool space = false;
     bool plus = false;
-    bool onlyDigitsAndDots = true;
+    char last = '\0';
 
     explicit TextShape(std::string_view text) noexcept {
         for (const char c : text) {
@@ -101,13 +104,24 @@ struct TextShape {
                 lowerOtherThanB = lowerOtherThanB || c != 'b';
             } else if (c == '-') {
                 dash = true;
+            } else if (c == '.') {
+                dotAfterDash = dotAfterDash || dash;
             } else if (c == ' ') {
                 space = true;
             } else if (c == '+') {
                 plus = true;
             }
-            onlyDigitsAndDots = onlyDigitsAndDots && (isASCIIDigit(c) || c == '.');
         }
+        if (!text.empty()) {
+            last = text.back();
+        }
+    }
+
+    [[nodiscard]] bool endsInDigit() const noexcept { return isASCIIDigit(last); }
+    [[nodiscard]] bool endsInUpper() const noexcept { return last >= 'A' && last <= 'Z'; }
+    [[nodiscard]] bool endsInLower() const noexcept { return last >= 'a' && last <= 'z'; }
+    [[nodiscard]] bool onlyDigitsDotsAndB() const noexcept {
+        return lower && !lowerOtherThanB && !upper && !dash && !space && !plus;
     }
 };
 
@@ -116,32 +130,82 @@ struct TextShape {
 // other character (the only text a match can leave out is a final line break, which then stays
 // and fails the final pattern). Texts outside this shape therefore never parse.
 bool mayBeSemanticVersion(std::string_view text) noexcept {
+    static constexpr auto admitted = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : std::string_view(
+                 "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.-+ ")) {
+            table[c] = true;
+        }
+        return table;
+    }();
     if (text.empty() || !isASCIIDigit(text.front())) {
         return false;
     }
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return isASCIIDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
-               c == '-' || c == '+' || c == ' ';
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return admitted[static_cast<unsigned char>(c)]; });
 }
 
-// The final pattern for a text of ASCII digits and dots: one to three dot-separated numbers,
-// each "0" or without a leading zero.
-bool isPlainSemanticCore(std::string_view text) noexcept {
-    std::size_t pieces = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('.', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+bool isIdentifierCharacter(char c) noexcept {
+    return isASCIIDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+}
+
+// The final pattern, matched by hand: one to three numbers ("0" or without a leading zero)
+// separated by dots, then optionally "-" and dot-separated identifiers of [0-9A-Za-z-], then
+// optionally "+" and more such identifiers. Every choice is decided by the next character, so
+// reading greedily without going back accepts exactly what the pattern accepts.
+bool matchesSemanticVersionShape(std::string_view text) noexcept {
+    std::size_t position = 0;
+    const auto atCharacter = [&](char c) { return position < text.size() && text[position] == c; };
+    const auto readNumber = [&] {
+        if (atCharacter('0')) {
+            ++position;
+            return true;
         }
-        const std::string_view piece = text.substr(start, end - start);
-        if (piece.empty() || (piece.size() > 1 && piece.front() == '0') || ++pieces > 3) {
+        if (position >= text.size() || text[position] < '1' || text[position] > '9') {
             return false;
         }
-        start = end + 1;
+        while (position < text.size() && isASCIIDigit(text[position])) {
+            ++position;
+        }
+        return true;
+    };
+    const auto readIdentifiers = [&] {
+        for (;;) {
+            const std::size_t start = position;
+            while (position < text.size() && isIdentifierCharacter(text[position])) {
+                ++position;
+            }
+            if (position == start) {
+                return false;
+            }
+            if (!atCharacter('.')) {
+                return true;
+            }
+            ++position;
+        }
+    };
+    if (!readNumber()) {
+        return false;
     }
-    return true;
+    for (int extra = 0; extra < 2 && atCharacter('.'); ++extra) {
+        ++position;
+        if (!readNumber()) {
+            return false;
+        }
+    }
+    if (atCharacter('-')) {
+        ++position;
+        if (!readIdentifiers()) {
+            return false;
+        }
+    }
+    if (atCharacter('+')) {
+        ++position;
+        if (!readIdentifiers()) {
+            return false;
+        }
+    }
+    return position == text.size();
 }
 
 std::optional<SemanticAppVersion> parseSemanticVersion(std::string_view input, bool usePrechecks) {
@@ -156,45 +220,46 @@ std::optional<SemanticAppVersion> parseSemanticVersion(std::string_view input, b
     };
 
     if (mayMatch([](const TextShape& s) {
-            return s.upper && s.dash && !s.lower && !s.space && !s.plus;
+            return s.upper && s.dash && s.dotAfterDash && s.endsInUpper() && !s.lower && !s.space &&
+                   !s.plus;
         })) {
         std::string rewritten = patterns.uppercaseNumberFirst.replacingMatches(text, "$1-$3.$2");
         if (rewritten != text) {
             text = text::lowercased(rewritten);
         }
     }
-    if (mayMatch([](const TextShape& s) { return s.upper && !s.lower && !s.plus; }) &&
+    if (mayMatch([](const TextShape& s) {
+            return s.upper && (s.endsInDigit() || s.endsInUpper()) && !s.dotAfterDash && !s.lower &&
+                   !s.plus;
+        }) &&
         patterns.uppercaseWord.matches(text)) {
         text = text::lowercased(patterns.uppercaseWord.replacingMatches(text, "$1-$2$3"));
     }
     if (mayMatch([](const TextShape& s) {
-            return s.dash && s.lower && !s.upper && !s.space && !s.plus;
+            return s.dash && s.lower && s.endsInDigit() && !s.dotAfterDash && !s.upper &&
+                   !s.space && !s.plus;
         })) {
         text = patterns.wordWithNumber.replacingMatches(text, "$1-$2.$3");
     }
     if (mayMatch([](const TextShape& s) {
-            return s.lower && !s.upper && !s.dash && !s.space && !s.plus;
+            return s.lower && s.endsInDigit() && !s.upper && !s.dash && !s.space && !s.plus;
         })) {
         text = patterns.attachedWordWithNumber.replacingMatches(text, "$1-$2.$3");
     }
     if (mayMatch([](const TextShape& s) {
-            return s.space && s.lower && !s.upper && !s.dash && !s.plus;
+            return s.space && s.endsInLower() && !s.upper && !s.dash && !s.plus;
         })) {
         text = patterns.spacedWord.replacingMatches(text, "$1-$2");
     }
-    const auto onlyDigitsDotsAndB = [](const TextShape& s) {
-        return s.lower && !s.lowerOtherThanB && !s.upper && !s.dash && !s.space && !s.plus;
-    };
-    if (mayMatch(onlyDigitsDotsAndB)) {
+    if (mayMatch([](const TextShape& s) { return s.onlyDigitsDotsAndB() && s.endsInDigit(); })) {
         text = patterns.shortBetaWithNumber.replacingMatches(text, "$1-beta.$2");
     }
-    if (mayMatch(onlyDigitsDotsAndB)) {
+    if (mayMatch([](const TextShape& s) { return s.onlyDigitsDotsAndB() && s.last == 'b'; })) {
         text = patterns.shortBeta.replacingMatches(text, "$1-beta");
     }
 
-    const bool matchesFinalShape = usePrechecks && TextShape(text).onlyDigitsAndDots
-                                       ? isPlainSemanticCore(text)
-                                       : patterns.semanticVersion.matchesEntirely(text);
+    const bool matchesFinalShape = usePrechecks ? matchesSemanticVersionShape(text)
+                                                : patterns.semanticVersion.matchesEntirely(text);
     if (!matchesFinalShape) {
         return std::nullopt;
     }
@@ -227,6 +292,53 @@ std::optional<SemanticAppVersion> parseSemanticVersion(std::string_view input, b
 }
 
 // ---- Full comparison ------------------------------------------------------------------------
+
+// The core of a plain version ("2", "2.4", "2.4.1": one to three numbers, each "0" or without a
+// leading zero, nothing else), padded with "0" as the semantic parse pads it.
+std::optional<std::array<std::string_view, 3>> plainVersionCore(std::string_view text) noexcept {
+    std::array<std::string_view, 3> core = {"0", "0", "0"};
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < text.size() && isASCIIDigit(text[end])) {
+            ++end;
+        }
+        const std::string_view piece = text.substr(start, end - start);
+        if (piece.empty() || (piece.size() > 1 && piece.front() == '0') || count == 3) {
+            return std::nullopt;
+        }
+        core[count++] = piece;
+        if (end == text.size()) {
+            return core;
+        }
+        if (text[end] != '.') {
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+}
+
+// Two plain versions are semantic versions without labels, so their order is the order of their
+// cores; reading them in place spares the cache look-ups of the commonest comparison.
+std::optional<ComparisonResult> comparePlainVersions(std::string_view a,
+                                                     std::string_view b) noexcept {
+    const auto aCore = plainVersionCore(a);
+    if (!aCore) {
+        return std::nullopt;
+    }
+    const auto bCore = plainVersionCore(b);
+    if (!bCore) {
+        return std::nullopt;
+    }
+    for (std::size_t index = 0; index < 3; ++index) {
+        if (const auto result = compareLengthThenCodeUnits((*aCore)[index], (*bCore)[index]);
+            result != ComparisonResult::orderedSame) {
+            return result;
+        }
+    }
+    return ComparisonResult::orderedSame;
+}
 
 // "1.4.2 Commit 3f9c2ab" compares as "1.4.2". The result lives in `storage` when it changed.
 std::string_view withoutCommitSuffix(std::string_view text, std::string& storage) {
@@ -289,8 +401,10 @@ ComparisonResult SemanticAppVersion::compare(const SemanticAppVersion& a,
     // missing identifiers as "0".
     const std::size_t coreLength = std::max(a.core.size(), b.core.size());
     for (std::size_t index = 0; index < coreLength; ++index) {
-        const std::string_view left = index < a.core.size() ? a.core[index] : "0";
-        const std::string_view right = index < b.core.size() ? b.core[index] : "0";
+        const std::string_view left =
+            index < a.core.size() ? std::string_view(a.core[index]) : std::string_view("0");
+        const std::string_view right =
+            index < b.core.size() ? std::string_view(b.core[index]) : std::string_view("0");
         if (const auto result = compareLengthThenCodeUnits(left, right);
             result != ComparisonResult::orderedSame) {
             return result;
@@ -322,14 +436,16 @@ ComparisonResult SemanticAppVersion::compare(const SemanticAppVersion& a,
     return compareValues(a.prerelease.size(), b.prerelease.size());
 }
 
-std::optional<SemanticAppVersion> detail::parseSemanticVersionRunningEveryStep(
-    std::string_view text) {
+std::optional<SemanticAppVersion>
+detail::parseSemanticVersionRunningEveryStep(std::string_view text) {
     return parseSemanticVersion(text, false);
 }
 
 // ---- SemanticAppVersionParseCache -----------------------------------------------------------
 
-SemanticAppVersionParseCache::SemanticAppVersionParseCache() { entries_.reserve(maximumEntries); }
+SemanticAppVersionParseCache::SemanticAppVersionParseCache() {
+    entries_.reserve(maximumEntries);
+}
 
 SemanticAppVersionParseCache& SemanticAppVersionParseCache::shared() {
     // Never destroyed, so threads still comparing while the process exits find it intact.
@@ -426,6 +542,9 @@ ComparisonResult AppVersionComparator::compare(std::string_view a, std::string_v
 
     // The semantic rule needs both sides; a side that cannot parse is not looked up at all, and
     // the second side only once the first qualifies.
+    if (const auto plain = comparePlainVersions(a, b)) {
+        return *plain;
+    }
     if (mayBeSemanticVersion(a) && mayBeSemanticVersion(b)) {
         if (const auto aVersion = cache.sharedParsedVersion(a);
             aVersion && SemanticAppVersion::hasRecognizedLabels(*aVersion)) {
@@ -490,9 +609,9 @@ bool AppVersionComparator::isBuildNumberOffer(std::string_view offer, std::strin
     }
     // The offer shares the leading components the build shares with the version ("2.3.4570"
     // against version "2.3.1" and build "2.3.4567").
-    const std::ptrdiff_t shared = std::min({static_cast<std::ptrdiff_t>(v.size()) - 1,
-                                            static_cast<std::ptrdiff_t>(o.size()),
-                                            static_cast<std::ptrdiff_t>(b.size())});
+    const std::ptrdiff_t shared =
+        std::min({static_cast<std::ptrdiff_t>(v.size()) - 1, static_cast<std::ptrdiff_t>(o.size()),
+                  static_cast<std::ptrdiff_t>(b.size())});
     return shared >= 2 && std::equal(o.begin(), o.begin() + shared, v.begin()) &&
            std::equal(b.begin(), b.begin() + shared, v.begin());
 }

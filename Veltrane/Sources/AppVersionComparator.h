@@ -148,8 +148,8 @@ public:
 namespace detail {
 // Runs every rewrite step and the final pattern of `SemanticAppVersion::parse` without the cheap
 // pre-checks that let `parse` skip steps; tests use it to show the pre-checks change no result.
-[[nodiscard]] std::optional<SemanticAppVersion> parseSemanticVersionRunningEveryStep(
-    std::string_view text);
+[[nodiscard]] std::optional<SemanticAppVersion>
+parseSemanticVersionRunningEveryStep(std::string_view text);
 } // namespace detail
 
 } // namespace veltrane

@@ -11,7 +11,9 @@ namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-bool isContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) noexcept {
+    return (byte & 0xC0) == 0x80;
+}
 
 // White space and line breaks; ASCII is answered here so the common case never reaches ICU.
 bool isWhitespace(char32_t c) {
@@ -30,18 +32,15 @@ std::size_t previousCodePointStart(std::string_view text, std::size_t end) noexc
     }
     std::size_t index = start;
     static_cast<void>(decodeNext(text, index));
-    // When the bytes from `start` do not decode to exactly [start, end), the last byte stands alone.
+    // When the bytes from `start` do not decode to exactly [start, end), the last byte stands
+    // alone.
     return index == end ? start : end - 1;
 }
 
 } // namespace
 
-char32_t decodeNext(std::string_view text, std::size_t& index) noexcept {
+char32_t decodeMultibyte(std::string_view text, std::size_t& index) noexcept {
     const auto byte = static_cast<unsigned char>(text[index]);
-    if (byte < 0x80) {
-        ++index;
-        return byte;
-    }
     std::size_t length = 0;
     char32_t value = 0;
     char32_t minimum = 0;
@@ -81,14 +80,18 @@ char32_t decodeNext(std::string_view text, std::size_t& index) noexcept {
     return value;
 }
 
-bool isNumberCharacter(char32_t c) {
-    if (c < 0x80) {
-        return c >= '0' && c <= '9';
-    }
+bool isNonASCIINumberCharacter(char32_t c) {
     return text::isNumberCharacter(c);
 }
 
 std::string_view trimmedView(std::string_view text) {
+    // Most texts start and end with a visible ASCII character and need no decoding at all.
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 &&
+                         static_cast<unsigned char>(text.back()) < 0x80 &&
+                         !isWhitespace(static_cast<unsigned char>(text.front())) &&
+                         !isWhitespace(static_cast<unsigned char>(text.back())))) {
+        return text;
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t next = start;

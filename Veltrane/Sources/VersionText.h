@@ -14,13 +14,30 @@
 // they must return a new text.
 namespace veltrane::versiontext {
 
+// The multi-byte part of `decodeNext`.
+[[nodiscard]] char32_t decodeMultibyte(std::string_view text, std::size_t& index) noexcept;
+
 // Decodes the code point that starts at `index` and moves `index` past it. Invalid or truncated
 // sequences give U+FFFD and advance by one byte, so every byte is visited and nothing crashes.
 // `index` must be less than `text.size()`.
-[[nodiscard]] char32_t decodeNext(std::string_view text, std::size_t& index) noexcept;
+[[nodiscard]] inline char32_t decodeNext(std::string_view text, std::size_t& index) noexcept {
+    const auto byte = static_cast<unsigned char>(text[index]);
+    if (byte < 0x80) {
+        ++index;
+        return byte;
+    }
+    return decodeMultibyte(text, index);
+}
+
+[[nodiscard]] bool isNonASCIINumberCharacter(char32_t c);
 
 // Whether the code point has a Unicode numeric type (ASCII digits and other numerals).
-[[nodiscard]] bool isNumberCharacter(char32_t c);
+[[nodiscard]] inline bool isNumberCharacter(char32_t c) {
+    if (c < 0x80) {
+        return c >= '0' && c <= '9';
+    }
+    return isNonASCIINumberCharacter(c);
+}
 
 // The text without white space and line breaks (the Unicode White_Space set) at both ends, as a
 // view into `text`.
@@ -31,7 +48,8 @@ namespace veltrane::versiontext {
 // numerals, mixed numerals, values beyond the 64-bit range) are skipped.
 class NumericComponentReader {
 public:
-    explicit NumericComponentReader(std::string_view text) noexcept : text_(text) {}
+    explicit NumericComponentReader(std::string_view text) noexcept
+        : text_(text) {}
 
     // The next component, or none at the end of the text.
     [[nodiscard]] std::optional<std::int64_t> next();
@@ -75,7 +93,7 @@ private:
 
 // A version followed by parenthesised build labels, such as "2.4 (2024.1) (arm64)".
 struct VersionWithBuildLabels {
-    std::string version; // the normalized dotted version before the first "("
+    std::string version;                  // the normalized dotted version before the first "("
     std::vector<std::string> buildLabels; // trimmed, never empty, at least one
 
     bool operator==(const VersionWithBuildLabels&) const = default;

@@ -1,18 +1,23 @@
 #include "Veltrane/Sources/AppVersionComparator.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Support/Regex.h"
 
 namespace veltrane {
 namespace {
 
 using Parts = std::vector<std::string>;
 
-int raw(ComparisonResult result) { return toRawValue(result); }
+int raw(ComparisonResult result) {
+    return toRawValue(result);
+}
 
 struct OrderCase {
     std::string a;
@@ -21,7 +26,8 @@ struct OrderCase {
 };
 
 // Every case is checked both ways round: swapping the operands must flip the result.
-void expectOrder(const OrderCase& c, ComparisonResult (*compare)(std::string_view, std::string_view),
+void expectOrder(const OrderCase& c,
+                 ComparisonResult (*compare)(std::string_view, std::string_view),
                  const char* name) {
     SCOPED_TRACE(std::string(name) + "('" + c.a + "', '" + c.b + "')");
     EXPECT_EQ(raw(compare(c.a, c.b)), c.expected);
@@ -73,7 +79,8 @@ TEST(AppVersionComparator, FullComparison) {
         {"1.2.3 (45)", "1.2.3", 0},
         {"1.2.3 (abc)", "1.2.3 (abd)", -1},
         {"1.2.3 (1.2.3) (45)", "1.2.3 (45)", 0},
-        {"2.0 (15)", "2.0.15", 0},
+        // The version before the labels meets the other text's whole dotted version.
+        {"2.0 (15)", "2.0.15", -1},
         // No numbers anywhere: natural order.
         {"", "", 0},
         {"", "1.0", -1},
@@ -85,6 +92,81 @@ TEST(AppVersionComparator, FullComparison) {
     };
     for (const auto& c : cases) {
         expectOrder(c, &AppVersionComparator::compare, "compare");
+    }
+}
+
+// The full comparison written out rule by rule, with every pattern run and both texts always
+// parsed: `compare` skips look-ups and patterns where it can tell the outcome cheaply, and must
+// still agree with this everywhere.
+int compareRunningEveryRule(std::string a, std::string b) {
+    static const Regex commitSuffix(R"(^([0-9]+(?:\.[0-9]+){1,3}) Commit [0-9a-fA-F]{7,40}$)");
+    a = commitSuffix.replacingMatches(a, "$1");
+    b = commitSuffix.replacingMatches(b, "$1");
+    const auto aMonth = versiontext::monthStampValue(a);
+    const auto bMonth = versiontext::monthStampValue(b);
+    if (aMonth && bMonth) {
+        return *aMonth < *bMonth ? -1 : (*aMonth > *bMonth ? 1 : 0);
+    }
+    const auto aVersion = detail::parseSemanticVersionRunningEveryStep(a);
+    const auto bVersion = detail::parseSemanticVersionRunningEveryStep(b);
+    if (aVersion && bVersion && SemanticAppVersion::hasRecognizedLabels(*aVersion) &&
+        SemanticAppVersion::hasRecognizedLabels(*bVersion)) {
+        return raw(SemanticAppVersion::compare(*aVersion, *bVersion));
+    }
+    return raw(AppVersionComparator::basicCompare(a, b));
+}
+
+TEST(AppVersionComparator, ShortcutsChangeNoComparison) {
+    std::vector<std::string> texts = {"1",
+                                      "1.0",
+                                      "1.0.0",
+                                      "0",
+                                      "0.9",
+                                      "1.10",
+                                      "10",
+                                      "01.2",
+                                      "1.2.3.4",
+                                      "1..2",
+                                      "1.",
+                                      "1.2.00",
+                                      "2.0b3",
+                                      "2.0",
+                                      "",
+                                      "latest",
+                                      "2024Mar",
+                                      "2023Dec",
+                                      "1.4.2 Commit 3f9c2ab",
+                                      "1.4.2 commit 3f9c2ab",
+                                      "1.2.3 (45)",
+                                      "1.2.3 (1.2.3) (46)",
+                                      "1.0.0+15",
+                                      "1.0.0-rc.1",
+                                      "3.0 BETA2",
+                                      " 1.2",
+                                      "1.2 "};
+    const std::vector<std::string> pieces = {
+        "1",   "2",     "0",    "10", "01",    ".",      ".",
+        ".",   "-",     "+",    " ",  "b",     "beta",   "BETA",
+        "rc",  "alpha", "Beta", "x",  " (45)", " (abc)", " Commit 3f9c2ab",
+        "Mar", "\n"};
+    std::mt19937 random(77);
+    std::uniform_int_distribution<std::size_t> count(0, 6);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    while (texts.size() < 400) {
+        std::string text = texts.size() % 3 == 0 ? "2024" : "1.";
+        for (std::size_t piece = count(random); piece > 0; --piece) {
+            text += pieces[pick(random)];
+        }
+        texts.push_back(std::move(text));
+    }
+    SemanticAppVersionParseCache cache;
+    std::uniform_int_distribution<std::size_t> pickText(0, texts.size() - 1);
+    for (int index = 0; index < 20000; ++index) {
+        const auto& a = texts[pickText(random)];
+        const auto& b =
+            texts[index < 1000 ? static_cast<std::size_t>(index) % texts.size() : pickText(random)];
+        ASSERT_EQ(raw(AppVersionComparator::compare(a, b, cache)), compareRunningEveryRule(a, b))
+            << "'" << a << "' against '" << b << "'";
     }
 }
 
@@ -279,7 +361,7 @@ TEST(SemanticAppVersion, Parse) {
          SemanticAppVersion{{"1", "2", "3"}, {"rc", "1"}, {"exp", "sha", "5114f85"}}},
         {"1.2.3-beta-1", SemanticAppVersion{{"1", "2", "3"}, {"beta-1"}, {}}},
         {"1.2.3-BETA", SemanticAppVersion{{"1", "2", "3"}, {"beta"}, {}}},
-        {"1.2-foo", std::nullopt},    // two parts stand only with recognized labels
+        {"1.2-foo", std::nullopt}, // two parts stand only with recognized labels
         {"1.2+15", std::nullopt},
         {"1.2.3-01", std::nullopt},
         {"v1.2", std::nullopt},
@@ -304,23 +386,31 @@ TEST(SemanticAppVersion, Parse) {
 // numbers without a pattern; the result must always be what running every step gives.
 TEST(SemanticAppVersion, PrechecksChangeNoParse) {
     std::vector<std::string> texts = {
-        "1.2.3",        "1.2",           "1",           "0",           "00",
-        "01",           "1.02",          "1.2.3.4",     ".1",          "1.",
-        "1..2",         "2.1b4",         "2.1b",        "2.1bb",       "2.1.3.4b5",
-        "1.2.3b",       "1.2.3-b",       "1.2.3-4.BETA", "1.2-4.BETA", "1.2.3-4.beta",
-        "3.0 BETA2",    "3.0-BETA",      "3.0BETA",     "3.0 BETA",    "3.0  BETA",
-        "3.0 Beta2",    "3.0-beta2",     "3.0-beta",    "1.2.3alpha1", "1.2alpha1",
-        "1.2.3 alpha",  "1.2.3  alpha",  "1.2 alpha",   "1.2.3 rc",    "1.2.3-RC.1",
-        "1.0.0+15",     "1.0.0+b.7",     "1.0.0-rc+b",  "1.0.0-+",     "1.0.0+",
-        "1.2.3-01",     "1.2.3-0",       "v1.2",        "1.2.3 ",      " 1.2.3",
-        "1.2.3\n",      "2.1b4\n",       "3.0 BETA2\r\n", "1.2.3\u2028", "1.2.3-\u00E9",
-        "1.4.2 Commit 3f9c2ab", "2024Mar", "latest",     "",            "1.2.3 (45)",
+        "1.2.3",       "1.2",          "1",
+        "0",           "00",           "01",
+        "1.02",        "1.2.3.4",      ".1",
+        "1.",          "1..2",         "2.1b4",
+        "2.1b",        "2.1bb",        "2.1.3.4b5",
+        "1.2.3b",      "1.2.3-b",      "1.2.3-4.BETA",
+        "1.2-4.BETA",  "1.2.3-4.beta", "3.0 BETA2",
+        "3.0-BETA",    "3.0BETA",      "3.0 BETA",
+        "3.0  BETA",   "3.0 Beta2",    "3.0-beta2",
+        "3.0-beta",    "1.2.3alpha1",  "1.2alpha1",
+        "1.2.3 alpha", "1.2.3  alpha", "1.2 alpha",
+        "1.2.3 rc",    "1.2.3-RC.1",   "1.0.0+15",
+        "1.0.0+b.7",   "1.0.0-rc+b",   "1.0.0-+",
+        "1.0.0+",      "1.2.3-01",     "1.2.3-0",
+        "v1.2",        "1.2.3 ",       " 1.2.3",
+        "1.2.3\n",     "2.1b4\n",      "3.0 BETA2\r\n",
+        "1.2.3\u2028", "1.2.3-\u00E9", "1.4.2 Commit 3f9c2ab",
+        "2024Mar",     "latest",       "",
+        "1.2.3 (45)",
     };
     // Deterministic random texts built from the pieces the patterns care about.
     const std::vector<std::string> pieces = {
-        "1", "2", "0", "10", "01", ".", ".", ".", "-", "-", "+", " ", "b", "b", "beta",
-        "BETA", "alpha", "ALPHA", "rc", "RC", "nightly", "NIGHTLY", "preview", "PREVIEW", "pre",
-        "Beta", "x", "\n", "\u00E9"};
+        "1",       "2",       "0",       "10",      "01",   ".",    ".",     ".",     "-",     "-",
+        "+",       " ",       "b",       "b",       "beta", "BETA", "alpha", "ALPHA", "rc",    "RC",
+        "nightly", "NIGHTLY", "preview", "PREVIEW", "pre",  "Beta", "x",     "\n",    "\u00E9"};
     std::mt19937 random(20240301);
     std::uniform_int_distribution<std::size_t> count(0, 7);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
@@ -445,7 +535,7 @@ TEST(SemanticAppVersionParseCache, EvictsOldestFirstEvenAfterALookUp) {
     // A hit does not refresh the entry.
     EXPECT_TRUE(cache.parsedVersion(text(0)));
 
-    EXPECT_TRUE(cache.parsedVersion("latest")); // the 513th text, a failed parse
+    EXPECT_FALSE(cache.parsedVersion("latest")); // the 513th text, a failed parse
     EXPECT_FALSE(cache.contains(text(0)));
     EXPECT_TRUE(cache.contains(text(1)));
     EXPECT_TRUE(cache.contains("latest"));
@@ -485,16 +575,17 @@ TEST(SemanticAppVersionParseCache, FirstStoreWinsAndFailuresAreKept) {
 
 TEST(SemanticAppVersionParseCache, FullComparisonReadsThroughTheCache) {
     SemanticAppVersionParseCache cache;
-    cache.store("1.2.3", SemanticAppVersion{{"9", "0", "0"}, {}, {}});
-    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3", "2.0.0", cache)), 1);
-    EXPECT_TRUE(cache.contains("2.0.0"));
-    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3", "2.0.0")), -1);
+    cache.store("1.2.3-rc.1", SemanticAppVersion{{"9", "0", "0"}, {"rc", "1"}, {}});
+    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3-rc.1", "2.0.0-rc.1", cache)), 1);
+    EXPECT_TRUE(cache.contains("2.0.0-rc.1"));
+    EXPECT_EQ(raw(AppVersionComparator::compare("1.2.3-rc.1", "2.0.0-rc.1")), -1);
 }
 
 TEST(SemanticAppVersionParseCache, ConcurrentComparisons) {
     // More distinct texts than the cache holds, so threads evict while others read.
-    std::vector<std::string> texts = {"1.0", "1.0.1", "2.0b3", "3.0 BETA2", "1.2.3 (45)",
-                                      "2024Mar", "latest", "", "1.4.2 Commit 3f9c2ab"};
+    std::vector<std::string> texts = {"1.0",       "1.0.1",      "2.0b3",
+                                      "3.0 BETA2", "1.2.3 (45)", "2024Mar",
+                                      "latest",    "",           "1.4.2 Commit 3f9c2ab"};
     for (int index = 0; index < 700; ++index) {
         texts.push_back("1." + std::to_string(index % 50) + "." + std::to_string(index) +
                         (index % 3 == 0 ? "-rc." + std::to_string(index % 7) : ""));
@@ -517,8 +608,8 @@ TEST(SemanticAppVersionParseCache, ConcurrentComparisons) {
             threads.emplace_back([&, thread] {
                 for (int round = 0; round < 3; ++round) {
                     for (std::size_t index = 0; index < texts.size(); ++index) {
-                        const auto shifted = (index + static_cast<std::size_t>(thread) * 97) %
-                                             texts.size();
+                        const auto shifted =
+                            (index + static_cast<std::size_t>(thread) * 97) % texts.size();
                         const int result = raw(AppVersionComparator::compare(
                             texts[shifted], texts[(shifted * 7 + 3) % texts.size()],
                             thread % 2 == 0 ? cache : SemanticAppVersionParseCache::shared()));

@@ -1,8 +1,8 @@
 #include "Veltrane/Vendors/VendorText.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
@@ -20,7 +20,10 @@ TEST(VendorText, HasNonASCIIDigit) {
         {"1 2", true},
         {"-1", true},
         {"\u0661", true}, // another script's digit is not an ASCII digit
-        {std::string("1\0" "2", 3), true},
+        {std::string("1\0"
+                     "2",
+                     3),
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hasNonASCIIDigit(c.text), c.expected) << "'" << c.text << "'";

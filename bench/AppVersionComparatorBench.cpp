@@ -167,6 +167,47 @@ void BM_CompareWarmPlainDotted(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareWarmPlainDotted);
 
+// Pre-release versions, all cached: both sides come from the cache on every comparison.
+void BM_CompareWarmSemantic(benchmark::State& state) {
+    static const char* const words[] = {"alpha", "beta", "rc"};
+    std::vector<std::string> texts;
+    for (int index = 0; index < 300; ++index) {
+        texts.push_back("1." + std::to_string(index % 5) + ".0-" + words[index % 3] + "." +
+                        std::to_string(index));
+    }
+    SemanticAppVersionParseCache cache;
+    for (const auto& text : texts) {
+        benchmark::DoNotOptimize(cache.sharedParsedVersion(text));
+    }
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            benchmark::DoNotOptimize(AppVersionComparator::compare(
+                texts[index], texts[(index * 31 + 5) % texts.size()], cache));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_CompareWarmSemantic);
+
+// One cache hit on its own.
+void BM_ParseCacheHit(benchmark::State& state) {
+    const std::vector<std::string> texts(mix().begin(),
+                                         mix().begin() + static_cast<std::ptrdiff_t>(warmSetSize));
+    SemanticAppVersionParseCache cache;
+    for (const auto& text : texts) {
+        benchmark::DoNotOptimize(cache.sharedParsedVersion(text));
+    }
+    const std::size_t before = allocationCount.load();
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            benchmark::DoNotOptimize(cache.sharedParsedVersion(text));
+        }
+    }
+    setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
+}
+BENCHMARK(BM_ParseCacheHit);
+
 void BM_BasicCompare(benchmark::State& state) {
     const auto& texts = mix();
     const std::size_t before = allocationCount.load();

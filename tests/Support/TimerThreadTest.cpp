@@ -1,0 +1,74 @@
+#include "Veltrane/Support/TimerThread.h"
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Veltrane/Support/StartGate.h"
+
+namespace veltrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TimerThread, RunsJobsInDueOrder) {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::latch done(3);
+    auto record = [&](std::string name) {
+        return [&, name] {
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(name);
+            }
+            done.count_down();
+        };
+    };
+    TimerThread timer;
+    // The blocker holds the single timer thread until every job is scheduled, so the order
+    // depends on the due times only.
+    StartGate scheduled;
+    timer.schedule(0ms, [&] { scheduled.wait(); });
+    timer.schedule(90ms, record("late"));
+    timer.schedule(30ms, record("early"));
+    timer.schedule(60ms, record("middle"));
+    scheduled.open();
+    done.wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "middle", "late"}));
+}
+
+TEST(TimerThread, CancelledAndPendingJobsNeverRun) {
+    std::atomic<bool> cancelledRan{false};
+    std::atomic<bool> pendingRan{false};
+    std::vector<std::string> failures;
+    std::latch ran(1);
+    {
+        TimerThread timer(
+            [&](std::exception_ptr error) { failures.push_back(describeException(error)); });
+        const auto cancelled = timer.schedule(1h, [&] { cancelledRan = true; });
+        EXPECT_NE(cancelled, TimerThread::invalidTimerID);
+        EXPECT_TRUE(timer.cancel(cancelled));
+        EXPECT_FALSE(timer.cancel(cancelled));
+
+        const auto failing =
+            timer.schedule(0ms, [] { throw std::runtime_error("kill pass failed"); });
+        timer.schedule(0ms, [&] { ran.count_down(); });
+        ran.wait();
+        EXPECT_FALSE(timer.cancel(failing)); // Already ran.
+
+        timer.schedule(1h, [&] { pendingRan = true; });
+        EXPECT_EQ(timer.pendingCount(), 1u);
+        // Destruction cancels the pending job.
+    }
+    EXPECT_FALSE(cancelledRan.load());
+    EXPECT_FALSE(pendingRan.load());
+    EXPECT_EQ(failures, std::vector<std::string>{"kill pass failed"});
+}
+
+} // namespace
+} // namespace veltrane

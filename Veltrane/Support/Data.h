@@ -16,7 +16,10 @@ using Data = std::vector<std::uint8_t>;
 
 // Standard Base64 with padding, no line breaks.
 [[nodiscard]] std::string base64Encoded(const Data& data);
-// Absent when the text is not valid padded standard Base64.
+// Absent when the text is not valid padded standard Base64: a length that is not a multiple of
+// four, a character outside the standard alphabet (white space and line breaks included, as the
+// platform's default decoder refuses them too), or "=" anywhere but in the last two places.
+// Unused low bits of the last group are ignored. The empty text decodes to empty data.
 [[nodiscard]] std::optional<Data> base64Decoded(std::string_view text);
 
 } // namespace veltrane

@@ -69,7 +69,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
                          std::optional<std::filesystem::perms> permissions) {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int raw = ::mkstemp(pattern.data());
+    // Close-on-exec: a child started meanwhile by another thread must not inherit the descriptor.
+    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (raw < 0) {
         throw FileIOError(FileIOError::Kind::cannotWrite, path, errnoText(errno));
     }

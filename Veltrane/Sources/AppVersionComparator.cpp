@@ -692,6 +692,14 @@ bool AppVersionComparator::listHasNewerVersion(const std::vector<std::string>& v
     });
 }
 
+std::string currentMacOSVersionString(const HostFacts& host) {
+    return host.operatingSystemVersion().text();
+}
+
+std::string currentMacOSVersionString() {
+    return currentMacOSVersionString(LinuxHostFacts());
+}
+
 } // namespace veltrane
 
 std::size_t std::hash<veltrane::SemanticAppVersion>::operator()(

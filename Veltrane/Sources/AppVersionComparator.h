@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Veltrane/Platform/HostFacts.h"
+
 namespace veltrane {
 
 // The three-way result of every comparison. The raw values are the ones callers test: -1 when the
@@ -144,6 +146,11 @@ public:
     [[nodiscard]] static bool listHasNewerVersion(const std::vector<std::string>& versions,
                                                   std::string_view version);
 };
+
+// The running system's version: major, minor and patch joined by ".", the patch always written
+// ("14.5.0"). Compatibility rules pass it as the version of the running system.
+[[nodiscard]] std::string currentMacOSVersionString(const HostFacts& host);
+[[nodiscard]] std::string currentMacOSVersionString();
 
 namespace detail {
 // Runs every rewrite step and the final pattern of `SemanticAppVersion::parse` without the cheap

@@ -634,3 +634,18 @@ TEST(SemanticAppVersionParseCache, ConcurrentComparisons) {
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(CurrentMacOSVersionString, AlwaysWritesThePatchNumber) {
+    FakeHostFacts host;
+    host.facts.operatingSystemVersion = {14, 5, 0};
+    EXPECT_EQ(currentMacOSVersionString(host), "14.5.0");
+    host.facts.operatingSystemVersion = {15, 1, 2};
+    EXPECT_EQ(currentMacOSVersionString(host), "15.1.2");
+    EXPECT_EQ(currentMacOSVersionString(), "15.0.0");
+}
+
+} // namespace
+} // namespace veltrane

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/Text.h"
 
 namespace veltrane {
 namespace {
@@ -48,43 +49,6 @@ bool isPlainKey(std::string_view key) {
 
 // --- Writing -------------------------------------------------------------------------------
 
-// Length of the valid UTF-8 sequence at `i`, or 0 when the bytes there are not one.
-std::size_t validUTF8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char first = byte(i);
-    if (first < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        low = first == 0xE0 ? 0xA0 : 0x80;
-        high = first == 0xED ? 0x9F : 0xBF;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        low = first == 0xF0 ? 0x90 : 0x80;
-        high = first == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) {
-        return 0;
-    }
-    if (byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 void writeString(std::string& out, std::string_view text, const JSONCodingOptions& options) {
     constexpr std::string_view hex = "0123456789abcdef";
     out += '"';
@@ -92,7 +56,7 @@ void writeString(std::string& out, std::string_view text, const JSONCodingOption
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
-            const std::size_t length = validUTF8Length(text, i);
+            const std::size_t length = text::validUTF8SequenceLength(text, i);
             if (length == 0) {
                 out += "\uFFFD";
                 ++i;

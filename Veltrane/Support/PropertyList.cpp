@@ -17,6 +17,7 @@
 #include <plist/plist.h>
 
 #include "Veltrane/Support/FileIO.h"
+#include "Veltrane/Support/Text.h"
 
 namespace veltrane {
 namespace {
@@ -95,73 +96,6 @@ PlistPtr checkedNode(plist_t node) {
 // ---------------------------------------------------------------------------------------------
 // UTF-8
 
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not valid.
-std::size_t validSequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const auto length = validSequenceLength(text);
-        if (length == 0) {
-            return false;
-        }
-        text.remove_prefix(length);
-    }
-    return true;
-}
-
-std::string repairedUtf8(std::string_view text) {
-    if (isValidUtf8(text)) {
-        return std::string(text);
-    }
-    std::string result;
-    result.reserve(text.size() + 8);
-    while (!text.empty()) {
-        const auto length = validSequenceLength(text);
-        if (length == 0) {
-            result += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-        } else {
-            result.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return result;
-}
-
 // libplist writes C strings and converts them to UTF-16 in the binary form, so text must be
 // valid UTF-8 without NUL characters to be written as it is.
 void checkWritableText(std::string_view text, std::string_view what) {
@@ -169,7 +103,7 @@ void checkWritableText(std::string_view text, std::string_view what) {
         fail(PropertyListError::Kind::unsupportedValue,
              fmt::format("{} holds a NUL character", what));
     }
-    if (!isValidUtf8(text)) {
+    if (!text::isValidUTF8(text)) {
         fail(PropertyListError::Kind::unsupportedValue, fmt::format("{} is not UTF-8", what));
     }
 }
@@ -498,7 +432,8 @@ PropertyListValue fromContainer(plist_t node, std::size_t depth) {
             break;
         }
         // A repeated key keeps its last value.
-        dictionary.insert_or_assign(repairedUtf8(key ? key.get() : ""), fromNode(item, depth + 1));
+        dictionary.insert_or_assign(text::repairedUTF8(key ? key.get() : ""),
+                                    fromNode(item, depth + 1));
     }
     return dictionary;
 }
@@ -536,7 +471,7 @@ PropertyListValue fromNode(plist_t node, std::size_t depth) {
             return std::string();
         }
         // The stored length may count past a NUL the text was cut at; stop at the terminator.
-        return repairedUtf8(std::string_view(text, ::strnlen(text, length)));
+        return text::repairedUTF8(std::string_view(text, ::strnlen(text, length)));
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
@@ -589,7 +524,7 @@ void validateValue(const PropertyListValue& value, std::size_t depth) {
         return;
     }
     for (const auto& [key, item] : *value.asDictionary()) {
-        checkWritableText(key, fmt::format("the key “{}”", repairedUtf8(key)));
+        checkWritableText(key, fmt::format("the key “{}”", text::repairedUTF8(key)));
         validateValue(item, depth + 1);
     }
 }

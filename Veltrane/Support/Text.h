@@ -11,6 +11,13 @@
 // results do not change with the machine's settings.
 namespace veltrane::text {
 
+// Length in bytes of the well-formed UTF-8 sequence starting at `offset`, or 0 when the bytes
+// there are not one (overlong forms, surrogates and values past U+10FFFF are ill-formed).
+[[nodiscard]] std::size_t validUTF8SequenceLength(std::string_view text, std::size_t offset);
+[[nodiscard]] bool isValidUTF8(std::string_view text);
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+[[nodiscard]] std::string repairedUTF8(std::string_view text);
+
 // Removes white space and line breaks (the Unicode White_Space set) at both ends.
 [[nodiscard]] std::string trimmed(std::string_view text);
 [[nodiscard]] bool isWhitespaceOrNewline(char32_t c);

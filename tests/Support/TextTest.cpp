@@ -232,3 +232,32 @@ TEST(Text, GraphemeClusters) {
 
 } // namespace
 } // namespace veltrane::text
+
+namespace veltrane::text {
+namespace {
+
+TEST(TextUTF8, ValidityAndRepair) {
+    struct Case {
+        std::string_view text;
+        bool valid;
+        std::string_view repaired;
+    };
+    const Case cases[] = {
+        {"plain", true, "plain"},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+        {"bad\xFFtail", false, "bad\xEF\xBF\xBDtail"},
+        {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong "/"
+        {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"cut\xE2\x82", false, "cut\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUTF8(c.text), c.valid) << c.text;
+        EXPECT_EQ(repairedUTF8(c.text), c.repaired) << c.text;
+    }
+    EXPECT_EQ(validUTF8SequenceLength("a\xC3\xA9", 1), 2u);
+    EXPECT_EQ(validUTF8SequenceLength("a", 5), 0u);
+}
+
+} // namespace
+} // namespace veltrane::text

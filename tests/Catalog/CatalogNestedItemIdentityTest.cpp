@@ -1,5 +1,6 @@
 #include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 

@@ -196,7 +196,7 @@ namespace record_list_detail {
 
 // A list of records kept as the UTF-8 bytes of one JSON array, stored as a data value. A missing
 // value, a value of another type or bytes that do not decode (any bad element) read as an empty
-// list, with nothing logged: the next write replaces it.
+// list, with nothing logged: the next write replaces it (see save).
 template <class Record>
 [[nodiscard]] std::vector<Record> load(const UserDefaults& userDefaults, std::string_view key) {
     const auto data = userDefaults.dataForKey(key);
@@ -210,8 +210,17 @@ template <class Record>
     }
 }
 
+// Where a stored value that could not be read is kept when a new list replaces it.
+[[nodiscard]] inline std::string unreadableCopyKey(std::string_view key) {
+    return std::string(key) + ".unreadable";
+}
+
 // Replaces the stored list and then posts `notification`. A list that cannot be encoded is not
 // written and nothing is posted.
+//
+// A stored value that does not read as a list (written by a newer version, say) reads as empty,
+// but is not thrown away unseen: before the new list replaces it, it is kept under
+// unreadableCopyKey(key), replacing an older copy.
 template <class Record>
 void save(UserDefaults& userDefaults, std::string_view key, const std::vector<Record>& records,
           const NotificationCenter& notifications, std::string_view notification) {
@@ -220,6 +229,19 @@ void save(UserDefaults& userDefaults, std::string_view key, const std::vector<Re
         bytes = encodeToData(records);
     } catch (const JSONEncodingError&) {
         return;
+    }
+    if (auto stored = userDefaults.objectForKey(key)) {
+        bool readable = false;
+        if (const Data* data = stored->asData()) {
+            try {
+                (void)decodeFromData<std::vector<Record>>(*data);
+                readable = true;
+            } catch (const JSONDecodingError&) {
+            }
+        }
+        if (!readable) {
+            userDefaults.set(unreadableCopyKey(key), std::move(*stored));
+        }
     }
     userDefaults.set(key, PropertyListValue(std::move(bytes)));
     notifications.post(notification);

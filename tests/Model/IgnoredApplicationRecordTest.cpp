@@ -135,6 +135,30 @@ TEST(AppIgnoreStore, StoredValuesThatDoNotDecodeReadAsEmpty) {
     EXPECT_TRUE(missing.store.loadRecords().empty());
 }
 
+TEST(AppIgnoreStore, AnUnreadableListIsKeptAsideWhenANewListReplacesIt) {
+    IgnoreFixture f;
+    const std::string unreadable = R"([{"applicationID":"a","bundleIdentifier":"b",)"
+                                   R"("createdAt":0,"expiresAt":1,"assetCategory":"games"}])";
+    f.storeText(unreadable);
+    f.store.ignore(item("/Applications/A.app", "com.example.a"), AppIgnoreDuration::oneDay);
+
+    EXPECT_EQ(f.storedIDs(), (std::vector<std::string>{"/Applications/A.app"}));
+    const auto kept = f.defaults->dataForKey("ignoredApplicationRecords.unreadable");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(stringFromData(*kept), unreadable);
+
+    // Later saves of a readable list leave the kept copy alone.
+    f.store.resumeItem(
+        {.applicationID = "/Applications/A.app", .bundleIdentifier = "com.example.a"});
+    EXPECT_TRUE(f.store.loadRecords().empty());
+    EXPECT_EQ(f.defaults->dataForKey("ignoredApplicationRecords.unreadable"), kept);
+
+    // A value of another type is kept as it was.
+    f.defaults->set(AppIgnoreStore::standardKey, PropertyListValue("not a list"));
+    f.store.save({});
+    EXPECT_EQ(f.defaults->stringForKey("ignoredApplicationRecords.unreadable"), "not a list");
+}
+
 TEST(AppIgnoreStore, OptionalFieldsMayBeMissingOrNull) {
     IgnoreFixture f;
     f.storeText(R"([{"applicationID":"a","bundleIdentifier":"b","createdAt":0,"expiresAt":1,)"

@@ -119,6 +119,12 @@ TEST(AppUpdateSnoozeStore, UndecodableListsReadAsEmptyAndUnknownDurationsAreKept
     EXPECT_TRUE(f.store.loadRecords().empty());
     f.defaults->set(AppUpdateSnoozeStore::standardKey, PropertyListValue(std::int64_t{3}));
     EXPECT_TRUE(f.store.loadRecords().empty());
+
+    // The next write replaces it, keeping the unreadable value aside.
+    f.store.recordSnooze(item("/Applications/A.app", "a", offer("2.0", std::nullopt)),
+                         AppUpdateSnoozeDuration::oneDay);
+    EXPECT_EQ(f.storedIDs(), (std::vector<std::string>{"/Applications/A.app"}));
+    EXPECT_EQ(f.defaults->integerForKey("updateSnoozeRecords.unreadable"), 3);
 }
 
 TEST(AppUpdateSnoozeRecord, SignatureJoinsTheOfferWithoutTrimming) {

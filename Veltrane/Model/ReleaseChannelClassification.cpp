@@ -1,5 +1,6 @@
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -36,6 +37,16 @@ constexpr std::array<std::string_view, 3> prereleaseChannelIdentifiers = {"test"
 constexpr std::array<std::string_view, 3> phasedRolloutWords = {"phased", "cohort", "rolling out"};
 constexpr std::array<std::string_view, 2> stableWords = {"stable", " ga "};
 
+// Every pattern needs one of its literal words in the text, so a text without any of them is
+// answered without running the pattern. The searches on the combined text are case-sensitive
+// like its patterns; the version text's case-insensitive patterns are pre-checked only on ASCII
+// texts, where ignoring case cannot reach beyond the ASCII letters.
+constexpr std::array<std::string_view, 2> releaseCandidateWords = {"rc", "candidate"};
+constexpr std::array<std::string_view, 1> betaWords = {"beta"};
+constexpr std::array<std::string_view, 9> prereleaseWords = {
+    "alpha", "canary", "dev", "eap", "early", "insider", "nightly", "pre", "snapshot"};
+constexpr std::array<std::string_view, 2> testVersionWords = {"test", "experimental"};
+
 bool containsAny(std::string_view text, std::span<const std::string_view> words) {
     for (const auto word : words) {
         if (text.find(word) != std::string_view::npos) {
@@ -43,6 +54,36 @@ bool containsAny(std::string_view text, std::span<const std::string_view> words)
         }
     }
     return false;
+}
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+// The version-only rules: "1.0-test", "2.1b3", "v5.2beta".
+bool versionNamesBeta(std::string_view version, const ChannelPatterns& compiled) {
+    if (!isASCII(version)) {
+        return compiled.testOrExperimentalVersion.matches(version) ||
+               compiled.lowercaseBetaSuffixVersion.matches(version) ||
+               compiled.betaSuffixVersion.matches(version);
+    }
+    const std::string folded = asciiLowercased(version);
+    return (containsAny(folded, testVersionWords) &&
+            compiled.testOrExperimentalVersion.matches(version)) ||
+           (version.find('b') != std::string_view::npos &&
+            compiled.lowercaseBetaSuffixVersion.matches(version)) ||
+           (containsAny(folded, betaWords) && compiled.betaSuffixVersion.matches(version));
 }
 
 // The present texts trimmed, lower-cased and joined with one space. A present blank text still
@@ -71,7 +112,8 @@ AppReleaseChannel inferReleaseChannel(std::optional<std::string_view> version,
                                       AppReleaseChannel fallback) {
     const ChannelPatterns& compiled = patterns();
     const std::string combined = combinedText({version, label, channel});
-    if (compiled.releaseCandidate.matches(combined)) {
+    if (containsAny(combined, releaseCandidateWords) &&
+        compiled.releaseCandidate.matches(combined)) {
         return AppReleaseChannel::releaseCandidate;
     }
     if (channel) {
@@ -82,12 +124,11 @@ AppReleaseChannel inferReleaseChannel(std::optional<std::string_view> version,
             }
         }
     }
-    if (version && (compiled.testOrExperimentalVersion.matches(*version) ||
-                    compiled.lowercaseBetaSuffixVersion.matches(*version) ||
-                    compiled.betaSuffixVersion.matches(*version))) {
+    if (version && versionNamesBeta(*version, compiled)) {
         return AppReleaseChannel::beta;
     }
-    if (compiled.betaWord.matches(combined) || compiled.prereleaseWord.matches(combined)) {
+    if ((containsAny(combined, betaWords) && compiled.betaWord.matches(combined)) ||
+        (containsAny(combined, prereleaseWords) && compiled.prereleaseWord.matches(combined))) {
         return AppReleaseChannel::beta;
     }
     if (containsAny(combined, phasedRolloutWords)) {

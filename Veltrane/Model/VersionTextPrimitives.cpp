@@ -131,25 +131,41 @@ bool containsNumberCharacter(std::string_view text) {
     return false;
 }
 
-// Calls `visit(run)` for every run of the text, as a view into it.
-template <class Visit>
-void forEachRun(std::string_view text, Visit&& visit) {
-    std::size_t runStart = 0;
-    bool inRun = false;
-    for (std::size_t index = 0; index < text.size();) {
-        const std::size_t start = index;
-        const bool number = isNumberCharacter(decodeNext(text, index));
-        if (number && !inRun) {
-            runStart = start;
-            inRun = true;
-        } else if (!number && inRun) {
-            visit(text.substr(runStart, start - runStart));
-            inRun = false;
+// Reads the runs of a text one at a time, as views into it.
+class RunReader {
+public:
+    explicit RunReader(std::string_view text)
+        : text_(text) {}
+
+    [[nodiscard]] std::optional<std::string_view> next() {
+        while (index_ < text_.size()) {
+            const std::size_t runStart = index_;
+            if (!isNumberCharacter(decodeNext(text_, index_))) {
+                continue;
+            }
+            std::size_t runEnd = index_;
+            while (index_ < text_.size()) {
+                // The character that ends the run is no number, so it cannot start the next one.
+                if (!isNumberCharacter(decodeNext(text_, index_))) {
+                    break;
+                }
+                runEnd = index_;
+            }
+            return text_.substr(runStart, runEnd - runStart);
         }
+        return std::nullopt;
     }
-    if (inRun) {
-        visit(text.substr(runStart));
+
+private:
+    std::string_view text_;
+    std::size_t index_ = 0;
+};
+
+std::size_t runCount(std::string_view text) {
+    std::size_t count = 0;
+    for (RunReader reader(text); reader.next(); ++count) {
     }
+    return count;
 }
 
 std::string_view withoutLeadingZeros(std::string_view run) {
@@ -158,9 +174,13 @@ std::string_view withoutLeadingZeros(std::string_view run) {
                                                   : run.substr(firstNonZero);
 }
 
-std::vector<std::string_view> normalizedRunViews(std::string_view text) {
-    std::vector<std::string_view> runs;
-    forEachRun(text, [&](std::string_view run) { runs.push_back(withoutLeadingZeros(run)); });
+std::vector<std::string> runTexts(std::string_view text, bool normalized) {
+    std::vector<std::string> runs;
+    runs.reserve(runCount(text));
+    RunReader reader(text);
+    while (const auto run = reader.next()) {
+        runs.emplace_back(normalized ? withoutLeadingZeros(*run) : *run);
+    }
     return runs;
 }
 
@@ -257,15 +277,11 @@ std::string trimmedVersionBeforeComma(std::string_view text) {
 }
 
 std::vector<std::string> versionNumberRuns(std::string_view text) {
-    std::vector<std::string> runs;
-    forEachRun(text, [&](std::string_view run) { runs.emplace_back(run); });
-    return runs;
+    return runTexts(text, false);
 }
 
 std::vector<std::string> normalizedNumberRuns(std::string_view text) {
-    std::vector<std::string> runs;
-    forEachRun(text, [&](std::string_view run) { runs.emplace_back(withoutLeadingZeros(run)); });
-    return runs;
+    return runTexts(text, true);
 }
 
 std::optional<std::string> numericVersionComponents(std::string_view text) {
@@ -318,26 +334,22 @@ std::optional<std::string> versionPrefixBeforeQualifier(std::string_view text) {
 }
 
 bool looksLikeDate(std::string_view text) {
-    std::string_view runs[3];
-    std::size_t count = 0;
-    forEachRun(text, [&](std::string_view run) {
-        if (count < 3) {
-            runs[count] = run;
-        }
-        ++count;
-    });
-    if (count == 0 || !runs[0].starts_with(dateRunPrefix)) {
+    RunReader reader(text);
+    const auto first = reader.next();
+    if (!first || !first->starts_with(dateRunPrefix)) {
         return false;
     }
-    const std::size_t firstLength = codePointCount(runs[0]);
+    const std::size_t firstLength = codePointCount(*first);
     if (firstLength == compactDateRunLength) {
         return true;
     }
-    if (firstLength != yearRunLength || count < 3) {
+    const auto second = reader.next();
+    const auto third = reader.next();
+    if (firstLength != yearRunLength || !second || !third) {
         return false;
     }
-    const auto month = parseInteger(runs[1]);
-    const auto day = parseInteger(runs[2]);
+    const auto month = parseInteger(*second);
+    const auto day = parseInteger(*third);
     return month && *month >= 1 && *month <= lastMonth && day && *day >= 1 &&
            *day <= lastDayOfMonth;
 }
@@ -351,16 +363,17 @@ bool firstRunIsYear(std::span<const std::string> runs) {
 }
 
 bool differsOnlyInLastRun(std::string_view a, std::string_view b) {
-    const auto left = normalizedRunViews(a);
-    const auto right = normalizedRunViews(b);
-    if (left.size() != right.size() || left.size() < 2) {
+    const std::size_t count = runCount(a);
+    if (count < 2 || runCount(b) != count) {
         return false;
     }
     if (AppVersionComparator::compare(a, b) == ComparisonResult::orderedSame) {
         return true;
     }
-    for (std::size_t index = 0; index + 1 < left.size(); ++index) {
-        if (!sameText(left[index], right[index])) {
+    RunReader left(a);
+    RunReader right(b);
+    for (std::size_t index = 0; index + 1 < count; ++index) {
+        if (!sameText(withoutLeadingZeros(*left.next()), withoutLeadingZeros(*right.next()))) {
             return false;
         }
     }
@@ -368,15 +381,16 @@ bool differsOnlyInLastRun(std::string_view a, std::string_view b) {
 }
 
 bool sharesVersionFamily(std::string_view a, std::string_view b) {
-    const auto left = normalizedRunViews(a);
-    const auto right = normalizedRunViews(b);
-    if (left.empty() || right.empty()) {
+    const auto leftFirst = RunReader(a).next();
+    const auto rightFirst = RunReader(b).next();
+    if (!leftFirst || !rightFirst) {
         return false;
     }
-    if (left.size() == right.size() || sameText(left.front(), right.front())) {
+    const std::string_view rightFirstRun = withoutLeadingZeros(*rightFirst);
+    if (sameText(withoutLeadingZeros(*leftFirst), rightFirstRun) || runCount(a) == runCount(b)) {
         return true;
     }
-    const auto first = parseInteger(right.front());
+    const auto first = parseInteger(rightFirstRun);
     return first && *first < marketingVersionRunLimit;
 }
 

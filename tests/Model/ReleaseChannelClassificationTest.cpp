@@ -51,6 +51,7 @@ TEST(ReleaseChannelClassification, FirstMatchingRuleDecides) {
         {"1.0-test", none, none, Channel::stable, Channel::beta},
         {"1.0-TEST3", none, none, Channel::stable, Channel::beta},
         {"1.0-testing", none, none, Channel::stable, Channel::stable},
+        {"1.0-TE\u017FT", none, none, Channel::stable, Channel::beta}, // long s folds to s
         {"1.0", "test build", none, Channel::stable, Channel::stable}, // label not read here
         // Beta and pre-release words anywhere in the combined text.
         {none, none, "beta", Channel::beta, Channel::beta},

@@ -1,6 +1,6 @@
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 
-#include "Veltrane/Services/SecureWebURL.h"
+#include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/LocalPathSafety.h"

@@ -229,7 +229,8 @@ std::optional<PythonPackageVersion> PythonPackageVersion::parse(std::string_view
         if (text.size() > pythonPackageVersionMaximumLength) {
             return std::nullopt;
         }
-        std::array<char, pythonPackageVersionMaximumLength> lowered{};
+        std::array<char, pythonPackageVersionMaximumLength>
+            lowered; // only the text's length is used
         std::transform(text.begin(), text.end(), lowered.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
         return parseLowered(text, std::string_view(lowered.data(), text.size()));

@@ -115,6 +115,7 @@ TEST(PythonPackageVersion, RejectsWhatIsNoVersion) {
         "1.\xef\xbc\x90",           // a full-width zero
         "1.0+\xc3\xa9",             // a non-ASCII local segment
         "1.0\xcc\x81",              // a combining mark
+        "1.0\xff",                  // not UTF-8
     };
     for (const auto& text : rejected) {
         EXPECT_FALSE(PythonPackageVersion::parse(text).has_value()) << text;

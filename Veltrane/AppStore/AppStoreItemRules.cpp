@@ -6,4 +6,8 @@ bool hasNewerAppleListing(const AppInventoryItem& /*item*/) {
     return false;
 }
 
+bool isNativeMacApp(const AppInventoryItem& /*item*/) {
+    return true;
+}
+
 } // namespace veltrane

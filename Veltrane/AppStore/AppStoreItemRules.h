@@ -13,4 +13,8 @@ namespace veltrane {
 // Knows of no newer App Store listing until the App Store operations are built.
 [[nodiscard]] bool hasNewerAppleListing(const AppInventoryItem& item);
 
+// Takes every row for a Mac application, as for a bundle without the wrapper of an iPhone or iPad
+// application, until the installed App Store identity is built.
+[[nodiscard]] bool isNativeMacApp(const AppInventoryItem& item);
+
 } // namespace veltrane

@@ -82,6 +82,21 @@ TEST(MicrosoftRules, StandInsAnswerAsForAnotherPublisher) {
     EXPECT_FALSE(isOneDriveProductionTier());
     EXPECT_FALSE(isOneDrivePublisherPackage(item));
     EXPECT_FALSE(isOneDrivePublisherPackageURL(download(), "2.0"));
+    EXPECT_FALSE(isMicrosoftEdgePublisherPackageURL(download(), "131.0.2903.51",
+                                                    MicrosoftEdgeReleaseChannel::stable));
+}
+
+TEST(MicrosoftRules, EdgeChannelsByLowerCasedBundleIdentifier) {
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.edgemac"),
+              MicrosoftEdgeReleaseChannel::stable);
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.edgemac.beta"),
+              MicrosoftEdgeReleaseChannel::beta);
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.edgemac.canary"),
+              MicrosoftEdgeReleaseChannel::canary);
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.edgemac.dev"),
+              MicrosoftEdgeReleaseChannel::dev);
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.EdgeMac"), std::nullopt);
+    EXPECT_EQ(microsoftEdgeReleaseChannel("com.microsoft.edgemac.nightly"), std::nullopt);
 }
 
 TEST(MaxonRules, StandInAnswersAsForAnotherPublisher) {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
+#include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
 #include "Veltrane/Sources/ApplicationUpdateFeedFormat.h"
 #include "Veltrane/Support/Date.h"
@@ -25,6 +27,8 @@ struct SparkleUpdateCheckResult {
     std::optional<std::string> archiveDSASignature{}; // DSA, base64
     std::optional<std::int64_t> archiveLength{};
     std::optional<std::string> expectedSHA256{};
+    // The downloadable files of the selected release.
+    std::vector<UpdateArtifact> updateArtifacts{};
     ApplicationUpdateFeedFormat feedFormat = ApplicationUpdateFeedFormat::sparkleAppcast;
     AppReleaseTrack releaseTrack = AppReleaseTrack::ga;
     std::optional<std::string> channel{};

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Veltrane/Model/AppReleaseChannel.h"
+#include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Sources/UserUpdateSourceRecord.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/URL.h"
@@ -21,6 +23,8 @@ struct UserUpdateSourceCheckResult {
     std::optional<std::string> releaseNotesSummary{};
     std::optional<URL> downloadURL{};            // GitHub sources only
     std::optional<std::string> expectedSHA256{}; // "sha256:" + 64 lower-case hex digits
+    // Every downloadable file of the release (GitHub sources only).
+    std::vector<UpdateArtifact> updateArtifacts{};
     Date checkedAt{};
     std::optional<std::string> errorDescription{};
     std::optional<AppReleaseChannel> releaseChannel{};

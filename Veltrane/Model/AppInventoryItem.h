@@ -1,0 +1,347 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
+#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Homebrew/HomebrewMigrationExplanation.h"
+#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
+#include "Veltrane/Model/AppReleaseMetadata.h"
+#include "Veltrane/Model/AppVersionMetadata.h"
+#include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/UpdateArtifact.h"
+#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
+#include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
+#include "Veltrane/Support/Date.h"
+#include "Veltrane/Support/RawValue.h"
+#include "Veltrane/Support/URL.h"
+#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Vendors/FileUtilsEdition.h"
+
+namespace veltrane {
+
+// The kind keys that rows which are not application bundles carry. The `...PathPrefix` texts begin
+// `path`, the `...BundleIdentifierPrefix` texts begin `bundleIdentifier`. The npm and Composer
+// keys end in the package's absolute installation path, hence the slash after the colon.
+namespace identityKey {
+inline constexpr std::string_view goToolPathPrefix = "go-tool:";
+inline constexpr std::string_view goToolBundleIdentifierPrefix = "org.golang.tool.";
+inline constexpr std::string_view composerGlobalPathPrefix = "composer-global:/";
+inline constexpr std::string_view composerGlobalBundleIdentifierPrefix = "org.getcomposer.package.";
+inline constexpr std::string_view cargoPackagePathPrefix = "cargo-package:";
+inline constexpr std::string_view cargoPackageBundleIdentifierPrefix = "org.rustlang.crate.";
+inline constexpr std::string_view npmGlobalPathPrefix = "npm-global:/";
+inline constexpr std::string_view npmGlobalBundleIdentifierPrefix = "org.npmjs.package.";
+inline constexpr std::string_view pythonPackagePathPrefix = "python-package:";
+inline constexpr std::string_view pythonPackageBundleIdentifierPrefix = "org.python.package.";
+inline constexpr std::string_view homebrewFormulaPathPrefix = "homebrew-formula:";
+inline constexpr std::string_view homebrewCaskPathPrefix = "homebrew-cask:";
+inline constexpr std::string_view adobeComponentPathPrefix = "adobe-component:";
+inline constexpr std::string_view androidComponentPathPrefix = "android-component:";
+inline constexpr std::string_view catalogItemPathPrefix = "catalog-item:";
+inline constexpr std::string_view appleSoftwareUpdateComponentBundleIdentifierPrefix =
+    "com.apple.softwareupdate.component.";
+} // namespace identityKey
+
+// One inventoried item: an application bundle, a Homebrew formula or cask, a globally installed
+// package, a vendor or system component, a nested catalog item, or macOS itself. A plain value:
+// copies are independent, equality and hashing cover every field, no field compares ignoring case.
+// The record is never encoded as a whole; the persistent records keep the four enumerations
+// `source`, `signingStatus`, `updateChannel` and `updateStatus` as their raw values.
+struct AppInventoryItem {
+    // Where the item was installed from.
+    enum class Source { appStore, testFlight, direct, homebrew, system };
+
+    // Code-signing state of the installed copy. `unsigned_` carries a trailing underscore only
+    // because `unsigned` is a keyword; its stored raw value is "Unsigned".
+    enum class SigningStatus { valid, managed, invalid, unsigned_, unknown };
+
+    // The mechanism through which the item is updated. The raw value is the plain display name,
+    // and that text is what is stored.
+    enum class UpdateChannel {
+        appStore,
+        microsoftAutoUpdate,
+        microsoftTeams,
+        googleSoftwareUpdate,
+        adobeRemoteUpdateManager,
+        microsoftEdgeUpdater,
+        dockerDesktop,
+        tauri,
+        electron,
+        mozilla,
+        sparkle,
+        homebrewCask,
+        homebrewFormula,
+        npm,
+        composer,
+        cargo,
+        go,
+        python,
+        trackedSource,
+        direct,
+        system,
+        unknown,
+    };
+
+    // Where the item stands with respect to updates. The raw value is the plain label, and that
+    // text is what is stored.
+    enum class UpdateStatus {
+        current,
+        updateAvailable,
+        downloaded,
+        installed,
+        installerOpened,
+        unknown,
+        appStoreManaged,
+        systemManaged,
+        selfManaged,
+        unsupported,
+        discontinued,
+        requiresAdministrator,
+        sourceConflict,
+    };
+
+    // Notarization result of a downloaded update file; coded in JSON as its raw value. The
+    // artifact records hold it too, so it is declared with them.
+    using ArtifactNotarizationStatus = veltrane::ArtifactNotarizationStatus;
+
+    // Why an App Store offer could not be confirmed for the signed-in account. Never encoded.
+    enum class AppStoreVerificationIssue {
+        appNotVisible,                // not visible to the App Store update checker
+        checkerUnavailable,           // the background checker is unavailable
+        checkerFailed,                // the checker failed
+        catalogNewerThanAccountOffer, // the catalog lists a newer release than the account gets
+        wrappedAppStoreHandoff,       // a wrapped iPhone or iPad app handed off to the App Store
+    };
+
+    // Fixed fields are set when the record is made; the others may change afterwards.
+    std::string id;               // fixed: identity of the row within the inventory
+    std::string name;             // fixed
+    std::string bundleIdentifier; // fixed: bundle identifier, or reverse-DNS identity of a row
+    std::string version;
+    std::string build; // empty when there is none
+    Source source = Source::direct;
+    std::string path;                   // fixed: bundle path, or the kind key of a non-bundle row
+    std::optional<Date> lastModified{}; // fixed
+    std::string minimumSystemVersion;   // fixed: empty when none
+    std::vector<std::string> architectures{};             // fixed
+    std::optional<std::int64_t> fileSize{};               // bytes
+    SigningStatus signingStatus = SigningStatus::unknown; // fixed
+    std::optional<std::string> teamIdentifier{};          // fixed
+    bool isRunning = false;
+    UpdateChannel updateChannel = UpdateChannel::unknown;
+    UpdateStatus updateStatus = UpdateStatus::unknown;
+    std::optional<URL> appcastURL{}; // fixed
+    std::optional<FileUtilsEdition> fileUtilsEdition{};
+    bool suppressesAppcastChecks = false;
+    std::optional<URL> homepageURL{};
+    std::optional<std::string> latestVersion{};
+    std::optional<std::string> latestBuild{};
+    std::optional<URL> updateDownloadURL{};
+    std::optional<std::string> expectedUpdateSHA256{};
+    bool requiresAssistedInstall = false;
+    bool isUnattendedInstall = false;
+    bool isPythonSeriesInstallation = false;
+    // When present it counts instead of `requiresAssistedInstall`.
+    std::optional<bool> appLevelRequiresAssistedInstall{};
+    std::optional<ArtifactNotarizationStatus> updateArtifactNotarizationStatus{};
+    std::optional<UpdatePublisherIdentity> updatePublisherIdentity{};
+    std::optional<URL> releaseNotesURL{};
+    std::optional<std::string> releaseNotesSummary{};
+    std::optional<Date> updateCheckedAt{};
+    std::optional<std::string> updateCheckError{};
+    std::optional<AppStoreVerificationIssue> appStoreVerificationIssue{};
+    std::optional<URL> downloadedUpdateURL{};
+    std::optional<Date> updateDownloadedAt{};
+    std::optional<std::string> updateDownloadError{};
+    std::optional<Date> installedUpdateAt{};
+    std::optional<URL> installBackupURL{};
+    std::optional<std::string> updateInstallError{};
+    std::optional<std::string> homebrewCaskToken{};
+    std::optional<std::string> homebrewCaskVersion{};
+    bool homebrewCaskAutoUpdates = false;
+    bool confirmsHomebrewCaskInstallation = false;
+    std::optional<HomebrewAdoptionCandidate> homebrewAdoptionCandidate{};
+    std::optional<std::string> homebrewMigrationMatchToken{};
+    std::optional<HomebrewMigrationExplanation> homebrewMigrationExplanation{};
+    std::optional<CatalogEvidenceOrigin> homebrewAdoptionCandidateOrigin{};
+    std::optional<HomebrewTapTrustRequirement> homebrewTapTrustRequirement{};
+    std::optional<AudioPluginCoverageContext> audioPluginCoverage{};
+    std::optional<CatalogUpdatePolicy> catalogUpdatePolicy{};
+    std::optional<AppVersionDisplayPolicy> versionDisplayPolicy{};
+    std::optional<AppVersionMetadata> installedVersionMetadata{};
+    std::optional<AppVersionMetadata> latestVersionMetadata{};
+    std::optional<std::string> sparklePublicEDKey{};
+    std::optional<std::string> sparklePublicDSAKey{};
+    std::optional<std::string> sparkleArchiveSignature{};
+    std::optional<std::string> sparkleArchiveDSASignature{};
+    std::optional<std::int64_t> sparkleArchiveLength{};
+    std::optional<AppReleaseMetadata> gaRelease{};
+    std::optional<AppReleaseMetadata> betaRelease{};
+    std::vector<UserUpdateSourceReviewPayload> submittedUserUpdateSources{};
+    std::vector<UpdateArtifact> availableUpdateArtifacts{};
+    std::optional<UpdateArtifactArchitecture> selectedArtifactArchitecture{};
+
+    bool operator==(const AppInventoryItem&) const = default;
+
+    // --- Derived values of this record alone (AppInventoryItem.cpp) ---
+
+    // The stored catalog policy, or the built-in default for the bundle identifier.
+    [[nodiscard]] CatalogUpdatePolicy effectiveCatalogUpdatePolicy() const;
+    // Updated through the App Store: source `appStore`; never for `testFlight`; otherwise when
+    // the update channel is `appStore`.
+    [[nodiscard]] bool isAppStoreDistributed() const;
+    // The trimmed install error, else the trimmed download error, when not empty. The check error
+    // is not an operation error.
+    [[nodiscard]] std::optional<std::string> latestOperationError() const;
+
+    // --- Kinds of rows, told apart by their identity keys (AppInventoryItemIdentity.cpp) ---
+
+    // Package rows: both the path and the bundle-identifier prefix must match.
+    [[nodiscard]] bool isGoToolRow() const;
+    [[nodiscard]] bool isComposerGlobalPackage() const;
+    [[nodiscard]] bool isCargoPackage() const;
+    [[nodiscard]] bool isNPMGlobalPackage() const;
+    [[nodiscard]] bool isPythonPackageRow() const;
+    // Homebrew rows: the path prefix and the matching update channel.
+    [[nodiscard]] bool isHomebrewFormulaItem() const;
+    [[nodiscard]] bool isHomebrewNonAppCaskItem() const;
+    [[nodiscard]] bool isAdobeComponent() const;
+    // A stored catalog policy carrying an Android Studio component identity, and the path prefix.
+    [[nodiscard]] bool isAndroidStudioComponent() const;
+    // A stored catalog policy carrying a nested-item identity, and the path prefix.
+    [[nodiscard]] bool isCatalogNestedItem() const;
+    [[nodiscard]] bool isAppleSoftwareUpdateComponent() const;
+
+    // --- Versions (AppInventoryItemVersions.cpp) ---
+
+    // Whether the installed copy has moved past a version recorded earlier (by a scan that
+    // records updates made outside the application). An absent `recordedVersionSource` counts as
+    // the marketing version; it matters only for Adobe component rows, whose versions are
+    // compared only when both were read from the same place.
+    [[nodiscard]] bool isNewerThanRecordedVersion(
+        std::string_view recordedVersion, std::string_view recordedBuild,
+        std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
+};
+
+// The issue enumeration is named on its own by the App Store subsystems.
+using AppStoreVerificationIssue = AppInventoryItem::AppStoreVerificationIssue;
+
+inline constexpr auto appInventoryItemSourceRawValues =
+    makeRawValueTable<AppInventoryItem::Source>({
+        {AppInventoryItem::Source::appStore, "App Store"},
+        {AppInventoryItem::Source::testFlight, "TestFlight"},
+        {AppInventoryItem::Source::direct, "Direct"},
+        {AppInventoryItem::Source::homebrew, "Homebrew"},
+        {AppInventoryItem::Source::system, "macOS"},
+    });
+[[nodiscard]] inline std::string_view toRawValue(AppInventoryItem::Source value) {
+    return appInventoryItemSourceRawValues.toRaw(value);
+}
+[[nodiscard]] inline std::optional<AppInventoryItem::Source>
+fromRawValue(std::string_view raw, std::type_identity<AppInventoryItem::Source>) {
+    return appInventoryItemSourceRawValues.fromRaw(raw);
+}
+
+inline constexpr auto appInventoryItemSigningStatusRawValues =
+    makeRawValueTable<AppInventoryItem::SigningStatus>({
+        {AppInventoryItem::SigningStatus::valid, "Valid"},
+        {AppInventoryItem::SigningStatus::managed, "Managed"},
+        {AppInventoryItem::SigningStatus::invalid, "Invalid"},
+        {AppInventoryItem::SigningStatus::unsigned_, "Unsigned"},
+        {AppInventoryItem::SigningStatus::unknown, "Unknown"},
+    });
+[[nodiscard]] inline std::string_view toRawValue(AppInventoryItem::SigningStatus value) {
+    return appInventoryItemSigningStatusRawValues.toRaw(value);
+}
+[[nodiscard]] inline std::optional<AppInventoryItem::SigningStatus>
+fromRawValue(std::string_view raw, std::type_identity<AppInventoryItem::SigningStatus>) {
+    return appInventoryItemSigningStatusRawValues.fromRaw(raw);
+}
+
+inline constexpr auto appInventoryItemUpdateChannelRawValues =
+    makeRawValueTable<AppInventoryItem::UpdateChannel>({
+        {AppInventoryItem::UpdateChannel::appStore, "App Store"},
+        {AppInventoryItem::UpdateChannel::microsoftAutoUpdate, "Microsoft AutoUpdate"},
+        {AppInventoryItem::UpdateChannel::microsoftTeams, "Microsoft Teams AutoUpdate"},
+        {AppInventoryItem::UpdateChannel::googleSoftwareUpdate, "Google Software Update"},
+        {AppInventoryItem::UpdateChannel::adobeRemoteUpdateManager, "Adobe Remote Update Manager"},
+        {AppInventoryItem::UpdateChannel::microsoftEdgeUpdater, "Microsoft EdgeUpdater"},
+        {AppInventoryItem::UpdateChannel::dockerDesktop, "Docker Desktop"},
+        {AppInventoryItem::UpdateChannel::tauri, "Tauri"},
+        {AppInventoryItem::UpdateChannel::electron, "Electron"},
+        {AppInventoryItem::UpdateChannel::mozilla, "Mozilla"},
+        {AppInventoryItem::UpdateChannel::sparkle, "Sparkle"},
+        {AppInventoryItem::UpdateChannel::homebrewCask, "Homebrew Cask"},
+        {AppInventoryItem::UpdateChannel::homebrewFormula, "Homebrew Formula"},
+        {AppInventoryItem::UpdateChannel::npm, "npm"},
+        {AppInventoryItem::UpdateChannel::composer, "composer"},
+        {AppInventoryItem::UpdateChannel::cargo, "cargo"},
+        {AppInventoryItem::UpdateChannel::go, "go"},
+        {AppInventoryItem::UpdateChannel::python, "python"},
+        {AppInventoryItem::UpdateChannel::trackedSource, "Tracked Source"},
+        {AppInventoryItem::UpdateChannel::direct, "Direct"},
+        {AppInventoryItem::UpdateChannel::system, "macOS"},
+        {AppInventoryItem::UpdateChannel::unknown, "Unknown"},
+    });
+[[nodiscard]] inline std::string_view toRawValue(AppInventoryItem::UpdateChannel value) {
+    return appInventoryItemUpdateChannelRawValues.toRaw(value);
+}
+[[nodiscard]] inline std::optional<AppInventoryItem::UpdateChannel>
+fromRawValue(std::string_view raw, std::type_identity<AppInventoryItem::UpdateChannel>) {
+    return appInventoryItemUpdateChannelRawValues.fromRaw(raw);
+}
+
+inline constexpr auto appInventoryItemUpdateStatusRawValues =
+    makeRawValueTable<AppInventoryItem::UpdateStatus>({
+        {AppInventoryItem::UpdateStatus::current, "Current"},
+        {AppInventoryItem::UpdateStatus::updateAvailable, "Update Available"},
+        {AppInventoryItem::UpdateStatus::downloaded, "Downloaded"},
+        {AppInventoryItem::UpdateStatus::installed, "Installed"},
+        {AppInventoryItem::UpdateStatus::installerOpened, "Installer Opened"},
+        {AppInventoryItem::UpdateStatus::unknown, "Unknown"},
+        {AppInventoryItem::UpdateStatus::appStoreManaged, "App Store Managed"},
+        {AppInventoryItem::UpdateStatus::systemManaged, "Managed by macOS"},
+        {AppInventoryItem::UpdateStatus::selfManaged, "Self-Managed"},
+        {AppInventoryItem::UpdateStatus::unsupported, "Unsupported"},
+        {AppInventoryItem::UpdateStatus::discontinued, "Discontinued"},
+        {AppInventoryItem::UpdateStatus::requiresAdministrator, "Requires Administrator"},
+        {AppInventoryItem::UpdateStatus::sourceConflict, "Source Conflict"},
+    });
+[[nodiscard]] inline std::string_view toRawValue(AppInventoryItem::UpdateStatus value) {
+    return appInventoryItemUpdateStatusRawValues.toRaw(value);
+}
+[[nodiscard]] inline std::optional<AppInventoryItem::UpdateStatus>
+fromRawValue(std::string_view raw, std::type_identity<AppInventoryItem::UpdateStatus>) {
+    return appInventoryItemUpdateStatusRawValues.fromRaw(raw);
+}
+
+inline constexpr auto appStoreVerificationIssueRawValues =
+    makeRawValueTable<AppStoreVerificationIssue>({
+        {AppStoreVerificationIssue::appNotVisible, "appNotVisible"},
+        {AppStoreVerificationIssue::checkerUnavailable, "checkerUnavailable"},
+        {AppStoreVerificationIssue::checkerFailed, "checkerFailed"},
+        {AppStoreVerificationIssue::catalogNewerThanAccountOffer, "catalogNewerThanAccountOffer"},
+        {AppStoreVerificationIssue::wrappedAppStoreHandoff, "wrappedAppStoreHandoff"},
+    });
+[[nodiscard]] inline std::string_view toRawValue(AppStoreVerificationIssue value) {
+    return appStoreVerificationIssueRawValues.toRaw(value);
+}
+[[nodiscard]] inline std::optional<AppStoreVerificationIssue>
+fromRawValue(std::string_view raw, std::type_identity<AppStoreVerificationIssue>) {
+    return appStoreVerificationIssueRawValues.fromRaw(raw);
+}
+
+} // namespace veltrane
+
+template <>
+struct std::hash<veltrane::AppInventoryItem> {
+    std::size_t operator()(const veltrane::AppInventoryItem& item) const;
+};

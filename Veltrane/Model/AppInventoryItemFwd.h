@@ -1,0 +1,5 @@
+#pragma once
+
+namespace veltrane {
+struct AppInventoryItem;
+} // namespace veltrane

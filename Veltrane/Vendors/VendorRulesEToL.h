@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Support/URL.h"
+#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Vendors/FileUtilsEdition.h"
+#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
+
+namespace veltrane {
+
+// Publisher tests and download routes of the vendors from E to L (the emulator of the reviewed
+// Forgejo release, Figma, FileUtils, the FUSE file-system kit, Hermes, Logitech, Google Chrome).
+
+// Finds no reviewed installed release until the emulator rules are built.
+// (`EdenForgejoInstallPolicy.matchingInstalledRelease`.)
+[[nodiscard]] std::optional<ReviewedInstalledExecutable>
+matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInventoryItem& item);
+
+// Answers as for an item of another publisher until the Figma rules are built.
+[[nodiscard]] bool isFigmaItem(const AppInventoryItem& item);
+
+// Accepts no download until the Figma rules are built.
+[[nodiscard]] bool isFigmaPublisherDownloadURL(const URL& url, std::string_view version);
+
+// Accepts no download until the FileUtils rules are built.
+[[nodiscard]] bool isFileUtilsEditionDownload(const URL& url, FileUtilsEdition edition);
+
+// Answers as for a row without a Hermes agent until the Hermes rules are built.
+[[nodiscard]] bool isHermesAgentItem(const AppInventoryItem& item);
+
+// Answers as for an item of another publisher until the Logitech rules are built.
+[[nodiscard]] bool isLogiOptionsPlusItem(const AppInventoryItem& item);
+
+// Answers as for an item of another publisher until the Logitech rules are built.
+[[nodiscard]] bool isLogiTunePublisherDownloadItem(const AppInventoryItem& item,
+                                                   const std::optional<URL>& url);
+
+// Answers as for an item of another publisher until the Google Chrome rules are built.
+[[nodiscard]] bool isOfficialChromeStableDownload(const AppInventoryItem& item);
+
+// Answers as for an unverified copy until the FileUtils rules are built.
+[[nodiscard]] bool isVerifiedFileUtilsItem(const AppInventoryItem& item);
+
+// Whether a text is a date written as a version, "20YY.MM.DD" with two-digit month and day, that
+// names a real day of the Gregorian calendar ("2024.02.29" is one, "2023.02.29" and "2024.2.05"
+// are not).
+[[nodiscard]] bool isCalendarDateVersion(std::string_view text);
+
+} // namespace veltrane

@@ -16,6 +16,7 @@
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Plugins/AudioPluginCoverageContext.h"
 #include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
@@ -229,6 +230,23 @@ struct AppInventoryItem {
     [[nodiscard]] bool isNewerThanRecordedVersion(
         std::string_view recordedVersion, std::string_view recordedBuild,
         std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
+    // --- Rules: Versions — effective and offered versions, version texts, version axis, App Store build suffixes (AppInventoryItemVersions.cpp) ---
+    // --- end of Versions ---
+
+    // --- Rules: Availability — release preference, App Store compatibility, update availability, channel gates (AppInventoryItemAvailability.cpp) ---
+    // --- end of Availability ---
+
+    // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+    // --- end of Review ---
+
+    // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---
+    // --- end of Routes ---
+
+    // --- Rules: Presentation — status texts, primary action, confirmation prompt, detail header (AppInventoryItemPresentation.cpp) ---
+    // --- end of Presentation ---
+
+    // --- Rules: Judgement — update judgement, feed qualification, operations of the ignore and snooze stores (AppInventoryItemJudgement.cpp) ---
+    // --- end of Judgement ---
 };
 
 // The issue enumeration is named on its own by the App Store subsystems.

@@ -14,6 +14,7 @@ void normalize(std::optional<std::string>& text) {
         text = trimmedNonBlank(std::string_view(*text));
     }
 }
+
 } // namespace
 
 void encodeJSON(JSONWriter& writer, const AppVersionDisplayPolicy& policy) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "Veltrane/Model/AppInventoryItem.h"
 
 namespace veltrane {
@@ -13,8 +18,17 @@ namespace veltrane {
 // Knows of no newer App Store listing until the App Store operations are built.
 [[nodiscard]] bool hasNewerAppleListing(const AppInventoryItem& item);
 
-// Takes every row for a Mac application, as for a bundle without the wrapper of an iPhone or iPad
-// application, until the installed App Store identity is built.
+// The product identifier an iPhone or iPad application wrapped for the Mac carries in its wrapper
+// metadata ("Wrapper/iTunesMetadata.plist", then "Contents/Wrapper/iTunesMetadata.plist" in the
+// bundle folder): the "itemId" of the first file whose "softwareVersionBundleId" equals the bundle
+// identifier ignoring letter case, when it is 5 to 20 decimal digits. Unreadable or malformed
+// files are skipped.
+[[nodiscard]] std::optional<std::string> wrappedAppStoreItemID(const std::filesystem::path& bundle,
+                                                               std::string_view bundleIdentifier);
+
+// False only for an iPhone or iPad application installed from the App Store: TestFlight rows and
+// rows outside the App Store are Mac applications; an App Store row is one unless its bundle holds
+// matching wrapper metadata. Reads the bundle.
 [[nodiscard]] bool isNativeMacApp(const AppInventoryItem& item);
 
 // The status a row presents. Rows not distributed through the App Store present their stored

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/InventoryItemFixtures.h"
+#include "tests/support/Sandbox.h"
 
 namespace veltrane {
 namespace {
@@ -68,16 +70,75 @@ TEST(AppStoreItemRules, PresentedStatus) {
     }
 }
 
-TEST(AppStoreItemRules, StandInsOfferNothingAndTakeRowsForMacApplications) {
-    const AppInventoryItem item = testing::makeTestItemOfferingUpdate();
+TEST(AppStoreItemRules, NoNewerAppleListingIsKnownYet) {
     const AppInventoryItem storeItem = makeTestItem([](AppInventoryItem& row) {
         row.source = Source::appStore;
         row.updateChannel = Channel::appStore;
     });
-    EXPECT_FALSE(hasNewerAppleListing(item));
+    EXPECT_FALSE(hasNewerAppleListing(testing::makeTestItemOfferingUpdate()));
     EXPECT_FALSE(hasNewerAppleListing(storeItem));
-    EXPECT_TRUE(isNativeMacApp(item));
-    EXPECT_TRUE(isNativeMacApp(storeItem));
+}
+
+std::string wrapperMetadata(std::string_view bundleIdentifier, std::string_view itemID) {
+    return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>softwareVersionBundleId</key><string>{}</string>
+<key>itemId</key>{}
+</dict></plist>)",
+                       bundleIdentifier, itemID);
+}
+
+TEST(AppStoreItemRules, WrappedAppStoreItemIDReadsTheFirstMatchingWrapper) {
+    testing::Sandbox sandbox;
+    const auto bundle = sandbox.makeDirectory("Game.app");
+    EXPECT_EQ(wrappedAppStoreItemID(bundle, "com.example.game"), std::nullopt);
+
+    // The first candidate names another bundle; the second one counts.
+    sandbox.writeFile("Game.app/Wrapper/iTunesMetadata.plist",
+                      wrapperMetadata("com.example.other", "<integer>123456</integer>"));
+    sandbox.writeFile("Game.app/Contents/Wrapper/iTunesMetadata.plist",
+                      wrapperMetadata("COM.Example.Game", "<string> 987654321 </string>"));
+    EXPECT_EQ(wrappedAppStoreItemID(bundle, "com.example.game"), "987654321");
+
+    struct Case {
+        std::string_view itemID;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"<integer>123456789</integer>", "123456789"},
+        {"<string>1234</string>", std::nullopt},                  // too short
+        {"<string>123456789012345678901</string>", std::nullopt}, // too long
+        {"<string>12a456</string>", std::nullopt},
+        {"<true/>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        sandbox.writeFile("Game.app/Wrapper/iTunesMetadata.plist",
+                          wrapperMetadata("com.example.game", c.itemID));
+        sandbox.writeFile("Game.app/Contents/Wrapper/iTunesMetadata.plist", "not a plist");
+        EXPECT_EQ(wrappedAppStoreItemID(bundle, "com.example.game"), c.expected) << c.itemID;
+    }
+}
+
+TEST(AppStoreItemRules, OnlyWrappedAppStoreRowsAreNotNativeMacApplications) {
+    testing::Sandbox sandbox;
+    sandbox.writeFile("Game.app/Wrapper/iTunesMetadata.plist",
+                      wrapperMetadata("com.example.game", "<integer>123456789</integer>"));
+    const auto row = [&](Source source, Channel channel) {
+        return makeTestItem([&](AppInventoryItem& item) {
+            item.path = (sandbox / "Game.app").string();
+            item.bundleIdentifier = "com.example.game";
+            item.source = source;
+            item.updateChannel = channel;
+        });
+    };
+    EXPECT_FALSE(isNativeMacApp(row(Source::appStore, Channel::appStore)));
+    EXPECT_FALSE(isNativeMacApp(row(Source::direct, Channel::appStore)));
+    EXPECT_TRUE(isNativeMacApp(row(Source::testFlight, Channel::appStore)));
+    EXPECT_TRUE(isNativeMacApp(row(Source::direct, Channel::sparkle)));
+    EXPECT_TRUE(isNativeMacApp(testing::makeTestItem([](AppInventoryItem& item) {
+        item.source = Source::appStore;
+        item.updateChannel = Channel::appStore;
+    })));
 }
 
 } // namespace

@@ -1,9 +1,101 @@
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 
-namespace veltrane {
+#include <array>
+#include <utility>
 
-bool isCatalogPackageContainmentBlocked(const AppInventoryItem& /*item*/) {
-    return false;
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Support/Text.h"
+
+namespace veltrane {
+namespace {
+
+using Group = ReviewedPackagedApplication::Group;
+
+// The reviewed team identifiers are configuration of the build. Rows whose value is not
+// configured here block every copy: an installed copy cannot be confirmed against a value we do
+// not have. Two reviewed utilities are known only by their authors' handles and are not listed.
+constexpr std::array<std::pair<std::string_view, ReviewedPackagedApplication>, 10>
+    reviewedPackagedApplications{{
+        {"com.koingosw.alarmclockpro", {std::nullopt, Group::teamOnly}},
+        {"com.tuxera.sdcardformatter", {std::nullopt, Group::runtimeOwnerQualification}},
+        {"com.gamemac.www", {std::nullopt, Group::runtimeOwnerQualification}},
+        {"com.makemkv.makemkv", {"", Group::unsignedVendorQualification}},
+        {"com.soduto.soduto", {std::nullopt, Group::noDirectDownload}},
+        {"net.maxon.cinema4d", {std::nullopt, Group::noDirectDownload}},
+        {"com.superace.updf.mac", {std::nullopt, Group::teamOnly}},
+        {"ch.protonmail.desktop", {std::nullopt, Group::teamOnly}},
+        {"com.viber.osx", {std::nullopt, Group::teamOnly}},
+        {"launchnext", {"", Group::noOffer}},
+    }};
+
+bool carriesDirectDownload(const AppInventoryItem& item) {
+    return item.updateDownloadURL.has_value() || item.downloadedUpdateURL.has_value();
+}
+
+} // namespace
+
+CatalogPackageContainmentError::CatalogPackageContainmentError()
+    : Error(std::string(catalogPackageContainmentMessage),
+            "CatalogPackageContainmentError.blocked") {}
+
+std::optional<ReviewedPackagedApplication>
+reviewedPackagedApplication(std::string_view lowercasedBundleIdentifier) {
+    for (const auto& [key, row] : reviewedPackagedApplications) {
+        if (key == lowercasedBundleIdentifier) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isCatalogPackageContainmentBlocked(const AppInventoryItem& item) {
+    const auto row = reviewedPackagedApplication(text::lowercased(item.bundleIdentifier));
+    if (!row) {
+        return false;
+    }
+    const std::string actual = item.teamIdentifier.value_or("");
+    if (!row->teamIdentifier || actual != *row->teamIdentifier) {
+        return true;
+    }
+    switch (row->group) {
+    case Group::noOffer:
+        return item.latestVersion.has_value() || item.latestBuild.has_value() ||
+               item.updateDownloadURL.has_value() || item.downloadedUpdateURL.has_value() ||
+               !item.availableUpdateArtifacts.empty();
+    case Group::unsignedVendorQualification:
+    case Group::runtimeOwnerQualification:
+        // A direct download needs the reviewed qualification of the publisher-trust rules, which
+        // vouch for nothing until they are built.
+        return carriesDirectDownload(item);
+    case Group::noDirectDownload:
+        return carriesDirectDownload(item);
+    case Group::teamOnly:
+        return false;
+    }
+    return true;
+}
+
+AppInventoryItem applyingCatalogPackageContainment(AppInventoryItem item) {
+    if (!isCatalogPackageContainmentBlocked(item)) {
+        return item;
+    }
+    item.updateStatus = AppInventoryItem::UpdateStatus::unknown;
+    item.updateCheckError = std::string(catalogPackageContainmentMessage);
+    item.latestVersion.reset();
+    item.latestBuild.reset();
+    item.latestVersionMetadata.reset();
+    item.updateDownloadURL.reset();
+    item.expectedUpdateSHA256.reset();
+    item.selectedArtifactArchitecture.reset();
+    item.downloadedUpdateURL.reset();
+    item.updateDownloadedAt.reset();
+    item.updateDownloadError.reset();
+    item.updatePublisherIdentity.reset();
+    item.sparkleArchiveSignature.reset();
+    item.sparkleArchiveDSASignature.reset();
+    item.sparkleArchiveLength.reset();
+    item.availableUpdateArtifacts.clear();
+    return item;
 }
 
 } // namespace veltrane

@@ -24,9 +24,10 @@ bool isFileUtilsEditionDownload(const URL& /*url*/, FileUtilsEdition /*edition*/
     return false;
 }
 
-bool isFuseTFSKitServer(std::string_view /*bundleIdentifier*/, std::string_view /*teamIdentifier*/,
-                        AppInventoryItem::SigningStatus /*signingStatus*/) {
-    return false;
+bool isFuseTFSKitServer(std::string_view bundleIdentifier, std::string_view teamIdentifier,
+                        AppInventoryItem::SigningStatus signingStatus) {
+    return bundleIdentifier == "org.fuset.fskit-srv" && !teamIdentifier.empty() &&
+           signingStatus == AppInventoryItem::SigningStatus::valid;
 }
 
 bool isHermesAgentItem(const AppInventoryItem& /*item*/) {

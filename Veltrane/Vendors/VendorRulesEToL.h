@@ -28,7 +28,9 @@ matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInvent
 // Accepts no download until the FileUtils rules are built.
 [[nodiscard]] bool isFileUtilsEditionDownload(const URL& url, FileUtilsEdition edition);
 
-// Answers as for another publisher's application until the FUSE file-system kit rules are built.
+// The publisher's file-system server: exact bundle identifier "org.fuset.fskit-srv", a valid
+// signature and a team identifier. Its answer only ever holds an update back, so until the
+// publisher's team identifier is configured any present team counts rather than none.
 [[nodiscard]] bool isFuseTFSKitServer(std::string_view bundleIdentifier,
                                       std::string_view teamIdentifier,
                                       AppInventoryItem::SigningStatus signingStatus);

@@ -1,5 +1,9 @@
 #include "Veltrane/Vendors/VendorRulesMToS.h"
 
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Support/Regex.h"
+#include "Veltrane/Support/Text.h"
+
 namespace veltrane {
 
 bool hasNewerRealVNCConnectRelease(const AppInventoryItem& /*item*/) {
@@ -27,8 +31,15 @@ bool isParagonNTFSInstallerOpenedItem(const AppInventoryItem& /*item*/) {
     return false;
 }
 
-bool isParsecItem(const AppInventoryItem& /*item*/) {
-    return false;
+bool isParsecItem(const AppInventoryItem& item) {
+    if (item.signingStatus != AppInventoryItem::SigningStatus::valid ||
+        text::lowercased(item.bundleIdentifier) != "tv.parsec.www" ||
+        text::trimmed(item.teamIdentifier.value_or("")).empty()) {
+        return false;
+    }
+    static const Regex runtimeVersion("^[0-9]+-[0-9]+[a-z]*$");
+    return runtimeVersion.matchesEntirely(item.version) ||
+           (item.installedVersionMetadata && !item.installedVersionMetadata->isActionable);
 }
 
 bool isPCloudDriveItem(const AppInventoryItem& /*item*/) {

@@ -30,7 +30,11 @@ namespace veltrane {
 // Answers as for an item of another publisher until the Paragon rules are built.
 [[nodiscard]] bool isParagonNTFSInstallerOpenedItem(const AppInventoryItem& item);
 
-// Answers as for an item of another publisher until the Parsec rules are built.
+// Parsec from its publisher at a version that is not acted on: a valid signature, bundle
+// identifier "tv.parsec.www" (ignoring case) and a team identifier, and either a version of the
+// form digits "-" digits with optional lower-case letters or installed metadata that is not
+// actionable. True holds updates back, so until the publisher's team identifier is configured
+// any present team counts rather than none.
 [[nodiscard]] bool isParsecItem(const AppInventoryItem& item);
 
 // Answers as for an item of another publisher until the pCloud rules are built.

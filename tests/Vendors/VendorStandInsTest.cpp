@@ -153,5 +153,30 @@ TEST(VendorRulesSToZ, StandInsAnswerAsForAnotherPublisher) {
     EXPECT_EQ(zoomPackageURLVersion(download()), std::nullopt);
 }
 
+TEST(VendorHoldBacks, ParsecAndTheFileSystemServerAreRecognisedWithAnyTeam) {
+    using Signing = AppInventoryItem::SigningStatus;
+    EXPECT_TRUE(isFuseTFSKitServer("org.fuset.fskit-srv", "ABCDE12345", Signing::valid));
+    EXPECT_FALSE(isFuseTFSKitServer("org.fuset.fskit-srv", "", Signing::valid));
+    EXPECT_FALSE(isFuseTFSKitServer("org.fuset.fskit-srv", "ABCDE12345", Signing::invalid));
+    EXPECT_FALSE(isFuseTFSKitServer("ORG.fuset.fskit-srv", "ABCDE12345", Signing::valid));
+
+    const auto parsec = [](std::string version, bool actionable) {
+        return testing::makeTestItem([&](AppInventoryItem& row) {
+            row.bundleIdentifier = "TV.parsec.www";
+            row.version = std::move(version);
+            if (!actionable) {
+                row.installedVersionMetadata = AppVersionMetadata{};
+            }
+        });
+    };
+    EXPECT_TRUE(isParsecItem(parsec("150-97c", true)));
+    EXPECT_TRUE(isParsecItem(parsec("1.2.3", false)));
+    EXPECT_FALSE(isParsecItem(parsec("1.2.3", true)));
+    EXPECT_FALSE(isParsecItem(parsec("150-97C", true)));
+    auto unsignedParsec = parsec("150-97c", true);
+    unsignedParsec.signingStatus = Signing::unsigned_;
+    EXPECT_FALSE(isParsecItem(unsignedParsec));
+}
+
 } // namespace
 } // namespace veltrane

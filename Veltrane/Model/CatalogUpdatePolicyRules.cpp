@@ -16,13 +16,6 @@ namespace veltrane {
 
 namespace {
 
-// The one application whose catalog offer may follow the beta channel although the installed copy
-// is not on it: its publisher ships betas through the application's own updater, and the user's
-// release preference decides. Configuration data of the rule: bundle identifier in lower case,
-// team identifier in upper case.
-constexpr std::string_view droppyBundleIdentifier = "app.droppy.droppy";
-constexpr std::string_view droppyTeamIdentifier = "D8RP4Y7Q2K";
-
 bool startsWithNumberCharacter(std::string_view text) {
     if (text.empty()) {
         return false;
@@ -143,9 +136,24 @@ std::optional<std::int64_t> readIntegerApplicationPreference(const UserDefaults&
     return static_cast<std::int64_t>(*real);
 }
 
+const std::optional<PinnedBetaApplication>& configuredPinnedBetaApplication() {
+    // The one application whose catalog offer may follow the beta channel although the installed
+    // copy is not on it: its publisher ships betas through the application's own updater.
+    static const std::optional<PinnedBetaApplication> configured;
+    return configured;
+}
+
 bool allowsOfferedReleaseChannel(const CatalogUpdatePolicy& policy, const AppInventoryItem& item,
                                  bool includeBetaUpdates,
                                  const InventoryRuleEnvironment& environment) {
+    return allowsOfferedReleaseChannel(policy, item, includeBetaUpdates, environment,
+                                       configuredPinnedBetaApplication());
+}
+
+bool allowsOfferedReleaseChannel(const CatalogUpdatePolicy& policy, const AppInventoryItem& item,
+                                 bool includeBetaUpdates,
+                                 const InventoryRuleEnvironment& environment,
+                                 const std::optional<PinnedBetaApplication>& pinned) {
     if (!policy.requiredReleaseChannel) {
         return true;
     }
@@ -157,10 +165,12 @@ bool allowsOfferedReleaseChannel(const CatalogUpdatePolicy& policy, const AppInv
         policy.vendorAction != CatalogUpdatePolicy::VendorAction::openApplication) {
         return false;
     }
-    if (text::lowercased(item.bundleIdentifier) != droppyBundleIdentifier) {
+    if (!pinned ||
+        text::lowercased(item.bundleIdentifier) != text::lowercased(pinned->bundleIdentifier)) {
         return false;
     }
-    if (!item.teamIdentifier || text::uppercased(*item.teamIdentifier) != droppyTeamIdentifier) {
+    if (!item.teamIdentifier ||
+        text::uppercased(*item.teamIdentifier) != text::uppercased(pinned->teamIdentifier)) {
         return false;
     }
     if (item.signingStatus != AppInventoryItem::SigningStatus::valid &&

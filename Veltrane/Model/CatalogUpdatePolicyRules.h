@@ -51,4 +51,23 @@ readIntegerApplicationPreference(const UserDefaults& defaults, std::string_view 
                                                bool includeBetaUpdates,
                                                const InventoryRuleEnvironment& environment);
 
+// The application of the pinned beta rule: its bundle identifier (compared lower-cased) and its
+// publisher's team identifier (compared upper-cased).
+struct PinnedBetaApplication {
+    std::string bundleIdentifier;
+    std::string teamIdentifier;
+};
+
+// This build's pinned beta application. The publisher's identifiers are configuration the build
+// must supply; until it does the rule allows nothing, so no beta offer slips through on an
+// identity we cannot confirm.
+[[nodiscard]] const std::optional<PinnedBetaApplication>& configuredPinnedBetaApplication();
+
+// The gate with an explicit pinned application (absent: the pinned rule allows nothing).
+[[nodiscard]] bool allowsOfferedReleaseChannel(const CatalogUpdatePolicy& policy,
+                                               const AppInventoryItem& item,
+                                               bool includeBetaUpdates,
+                                               const InventoryRuleEnvironment& environment,
+                                               const std::optional<PinnedBetaApplication>& pinned);
+
 } // namespace veltrane

@@ -47,8 +47,12 @@ protected:
     ReleaseChannelGateTest() { environment.defaults = defaults.get(); }
 
     bool allows(const Policy& policy, const Item& item, bool includeBeta) const {
-        return allowsOfferedReleaseChannel(policy, item, includeBeta, environment);
+        return allowsOfferedReleaseChannel(policy, item, includeBeta, environment, pinned);
     }
+
+    // The pinned application as a build would configure it.
+    std::optional<PinnedBetaApplication> pinned =
+        PinnedBetaApplication{"app.droppy.droppy", "D8RP4Y7Q2K"};
 
     std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
     InventoryRuleEnvironment environment;
@@ -84,8 +88,11 @@ TEST_F(ReleaseChannelGateTest, PinnedBetaRuleFollowsTheReleasePreference) {
 
     // Without a defaults domain the preference is automatic.
     InventoryRuleEnvironment bare;
-    EXPECT_TRUE(allowsOfferedReleaseChannel(droppyPolicy(), item, true, bare));
-    EXPECT_FALSE(allowsOfferedReleaseChannel(droppyPolicy(), item, false, bare));
+    EXPECT_TRUE(allowsOfferedReleaseChannel(droppyPolicy(), item, true, bare, pinned));
+    EXPECT_FALSE(allowsOfferedReleaseChannel(droppyPolicy(), item, false, bare, pinned));
+    // Without a configured application the pinned rule allows nothing.
+    EXPECT_FALSE(allowsOfferedReleaseChannel(droppyPolicy(), item, true, bare, std::nullopt));
+    EXPECT_FALSE(allowsOfferedReleaseChannel(droppyPolicy(), item, true, bare));
 }
 
 TEST_F(ReleaseChannelGateTest, PinnedBetaRuleRefusesAnythingButItsExactShape) {

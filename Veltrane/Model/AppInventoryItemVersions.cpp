@@ -149,7 +149,7 @@ std::string installedBuildOf(const AppInventoryItem& item) {
 
 bool isTaskManagerPreRelease(const AppInventoryItem& item) {
     return item.bundleIdentifier == taskManagerBundleIdentifier &&
-           item.teamIdentifier == publisherTeam::taskManager &&
+           publisherTeam::matches(item.teamIdentifier, publisherTeam::taskManager) &&
            item.signingStatus == SigningStatus::valid &&
            (item.source == Source::direct || item.source == Source::homebrew) &&
            taskManagerPreReleasePattern().matches(item.version);
@@ -162,14 +162,17 @@ bool hasPublisherVendorBuild(const AppInventoryItem& item) {
     }
     const bool validlySigned = item.signingStatus == SigningStatus::valid;
     if (bundleIdentifier == foobar2000BundleIdentifier) {
-        return validlySigned && item.teamIdentifier == publisherTeam::foobar2000;
+        return validlySigned &&
+               publisherTeam::matches(item.teamIdentifier, publisherTeam::foobar2000);
     }
     if (bundleIdentifier == amazingSlowDownerBundleIdentifier) {
-        return validlySigned && item.teamIdentifier == publisherTeam::amazingSlowDowner;
+        return validlySigned &&
+               publisherTeam::matches(item.teamIdentifier, publisherTeam::amazingSlowDowner);
     }
     if (bundleIdentifier == camtasiaBundleIdentifier) {
         return validlySigned && item.teamIdentifier &&
-               text::uppercased(*item.teamIdentifier) == publisherTeam::camtasia;
+               publisherTeam::matches(text::uppercased(*item.teamIdentifier),
+                                      publisherTeam::camtasia);
     }
     return false;
 }

@@ -8,23 +8,6 @@ namespace veltrane {
 
 namespace {
 
-// Two publisher feeds that are never checked, recognised by exact location. The hosts are
-// configuration data of the rule; bundle identifiers, scheme and paths are fixed.
-struct PublisherFeed {
-    std::string_view bundleIdentifier; // compared trimmed and lower-cased
-    std::string_view host;             // compared lower-cased
-    std::string_view path;             // compared exactly
-};
-constexpr PublisherFeed consulFeed{
-    .bundleIdentifier = "de.kuatsu.consul",
-    .host = "app-updates.kuatsu.de",
-    .path = "/api/appcast",
-};
-constexpr PublisherFeed cleanShotFeed{
-    .bundleIdentifier = "pl.maketheweb.cleanshotx",
-    .host = "updates.maketheweb.pl",
-    .path = "/v3/appcast.xml",
-};
 constexpr std::string_view secureScheme = "https";
 
 constexpr std::string_view vsCodeBundleIdentifier = "com.microsoft.vscode";
@@ -34,9 +17,12 @@ constexpr std::string_view vsCodeInsidersBundleIdentifier = "com.microsoft.vscod
 constexpr std::string_view vsCodeInsidersBundleName = "code - insiders";
 constexpr std::string_view vsCodeInsidersDisplayName = "Visual Studio Code - Insiders";
 
+} // namespace
+
 bool matchesPublisherFeed(const PublisherFeed& feed, std::string_view bundleIdentifier,
                           const std::optional<URL>& feedURL) {
-    if (text::lowercased(text::trimmed(bundleIdentifier)) != feed.bundleIdentifier || !feedURL) {
+    if (feed.host.empty() ||
+        text::lowercased(text::trimmed(bundleIdentifier)) != feed.bundleIdentifier || !feedURL) {
         return false;
     }
     const auto& scheme = feedURL->scheme();
@@ -45,6 +31,8 @@ bool matchesPublisherFeed(const PublisherFeed& feed, std::string_view bundleIden
     return scheme && text::lowercased(*scheme) == secureScheme && host &&
            text::lowercased(*host) == feed.host && feedURL->percentEncodedPath() == feed.path;
 }
+
+namespace {
 
 char asciiLowercased(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -64,12 +52,12 @@ void lowercaseRange(std::string& text, std::size_t begin, std::size_t end) {
 } // namespace
 
 bool matchesConsulUpdateFeed(std::string_view bundleIdentifier, const std::optional<URL>& feedURL) {
-    return matchesPublisherFeed(consulFeed, bundleIdentifier, feedURL);
+    return matchesPublisherFeed(consulUpdateFeed, bundleIdentifier, feedURL);
 }
 
 bool matchesCleanShotUpdateFeed(std::string_view bundleIdentifier,
                                 const std::optional<URL>& feedURL) {
-    return matchesPublisherFeed(cleanShotFeed, bundleIdentifier, feedURL);
+    return matchesPublisherFeed(cleanShotUpdateFeed, bundleIdentifier, feedURL);
 }
 
 std::optional<std::string> normalizedURLString(std::optional<std::string_view> text) {

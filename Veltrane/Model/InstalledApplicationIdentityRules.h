@@ -12,6 +12,24 @@
 // checked, the identity of one installed copy, and the editor names that bundles do not carry.
 namespace veltrane {
 
+// A publisher feed that is never checked, recognised by exact location.
+struct PublisherFeed {
+    std::string_view bundleIdentifier; // compared trimmed and lower-cased
+    std::string_view host;             // compared lower-cased; empty: not configured
+    std::string_view path;             // compared exactly, as written
+};
+
+// The two publishers' feeds. Their hosts are configuration the build supplies; without one a
+// feed is not recognised, and the item's appcast is checked as any other.
+inline constexpr PublisherFeed consulUpdateFeed{"de.kuatsu.consul", {}, "/api/appcast"};
+inline constexpr PublisherFeed cleanShotUpdateFeed{
+    "pl.maketheweb.cleanshotx", {}, "/v3/appcast.xml"};
+
+// Whether the feed URL is exactly the publisher's feed, over https, for that publisher's bundle.
+[[nodiscard]] bool matchesPublisherFeed(const PublisherFeed& feed,
+                                        std::string_view bundleIdentifier,
+                                        const std::optional<URL>& feedURL);
+
 // The publisher's own update feed of the Consul application: bundle identifier (trimmed, any case)
 // "de.kuatsu.consul", an https URL on the publisher's update host, path exactly "/api/appcast".
 [[nodiscard]] bool matchesConsulUpdateFeed(std::string_view bundleIdentifier,

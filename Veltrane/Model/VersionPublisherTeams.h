@@ -1,17 +1,26 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Configuration data of the version rules: the Apple team identifiers that single out a few
 // publishers' genuine copies (a task manager's pre-release series, and the publishers whose
 // builds are vendor builds). They prove nothing on their own; signing status and bundle
-// identifier are checked beside them. Replace a value here when a publisher signs with another
-// team.
+// identifier are checked beside them. The values are configuration the build supplies.
 namespace veltrane::publisherTeam {
 
-inline constexpr std::string_view taskManager = "TMG7Q2K4PA";
-inline constexpr std::string_view foobar2000 = "FB2K8M3N5C";
-inline constexpr std::string_view amazingSlowDowner = "RMS4D6W2LB";
-inline constexpr std::string_view camtasia = "TSC7J5H3QE";
+// Empty means the build carries no value for that publisher: its rule then recognises no copy,
+// and the copy's versions are read the ordinary way.
+inline constexpr std::string_view taskManager{};
+inline constexpr std::string_view foobar2000{};
+inline constexpr std::string_view amazingSlowDowner{};
+inline constexpr std::string_view camtasia{};
+
+// Whether a copy's team identifier equals a configured publisher team (never when unconfigured).
+[[nodiscard]] constexpr bool matches(const std::optional<std::string>& teamIdentifier,
+                                     std::string_view configured) {
+    return !configured.empty() && teamIdentifier.has_value() && *teamIdentifier == configured;
+}
 
 } // namespace veltrane::publisherTeam

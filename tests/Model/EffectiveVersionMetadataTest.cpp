@@ -80,24 +80,20 @@ TEST(EffectiveVersionMetadata, StoredInstalledRecordIsCopiedUnchanged) {
     EXPECT_EQ(item.effectiveInstalledVersionMetadata(), stored);
 }
 
-TEST(EffectiveVersionMetadata, TaskManagerPreReleaseSeries) {
-    const auto preRelease = taskManager("0.1.7");
-    EXPECT_EQ(preRelease.effectiveInstalledVersionMetadata(),
-              (AppVersionMetadata{.marketingVersion = "0.1.7",
-                                  .build = "71",
-                                  .releaseChannel = AppReleaseChannel::beta,
-                                  .isActionable = true}));
-
-    // Any other version, team spelling or signature falls through to the stored record.
-    std::vector<Item> others = {taskManager("0.2.0"), taskManager("0.1.7"), taskManager("0.1.7"),
-                                taskManager("0.1.7")};
-    others[1].teamIdentifier = std::string(publisherTeam::taskManager) + " ";
-    others[2].signingStatus = Item::SigningStatus::managed;
-    others[3].source = Item::Source::appStore;
-    for (const auto& item : others) {
+TEST(EffectiveVersionMetadata, TaskManagerPreReleaseSeriesNeedsTheConfiguredTeam) {
+    // The build carries no team identifier for this publisher, so no copy is taken for its
+    // pre-release series and the stored record stands.
+    ASSERT_TRUE(publisherTeam::taskManager.empty());
+    std::vector<Item> copies = {taskManager("0.1.7"), taskManager("0.2.0"), taskManager("0.1.7")};
+    copies[2].teamIdentifier.reset();
+    for (const auto& item : copies) {
         EXPECT_EQ(item.effectiveInstalledVersionMetadata(), *item.installedVersionMetadata)
             << item.version;
     }
+    EXPECT_FALSE(publisherTeam::matches(std::string(), publisherTeam::taskManager));
+    EXPECT_TRUE(publisherTeam::matches(std::string("TEAM123456"), "TEAM123456"));
+    EXPECT_FALSE(publisherTeam::matches(std::string("team123456"), "TEAM123456"));
+    EXPECT_FALSE(publisherTeam::matches(std::nullopt, "TEAM123456"));
 }
 
 TEST(EffectiveVersionMetadata, LatestRecord) {
@@ -174,21 +170,17 @@ TEST(EffectiveVersionMetadata, PublisherDisplayPoliciesWinOverAStoredOne) {
     });
     EXPECT_EQ(beyondCompare.effectiveVersionDisplayPolicy(), vendorBuildPolicy);
 
-    // Publishers named with their team: only the genuine, validly signed copy.
+    // Publishers named with their team are recognised only with the team the build configures;
+    // without one their copies keep no vendor-build policy.
     auto camtasia = makeTestItem([](Item& item) {
         item.bundleIdentifier = "com.TechSmith.Camtasia";
-        item.teamIdentifier = "tsc7j5h3qe";
+        item.teamIdentifier = "ABCDE12345";
     });
-    EXPECT_EQ(camtasia.effectiveVersionDisplayPolicy(), vendorBuildPolicy);
+    EXPECT_EQ(camtasia.effectiveVersionDisplayPolicy(), std::nullopt);
     auto foobar = makeTestItem([](Item& item) {
         item.bundleIdentifier = "com.foobar2000.mac";
-        item.teamIdentifier = std::string(publisherTeam::foobar2000);
+        item.teamIdentifier = "ABCDE12345";
     });
-    EXPECT_EQ(foobar.effectiveVersionDisplayPolicy(), vendorBuildPolicy);
-    foobar.teamIdentifier = "fb2k8m3n5c";
-    EXPECT_EQ(foobar.effectiveVersionDisplayPolicy(), std::nullopt);
-    foobar.teamIdentifier = std::string(publisherTeam::foobar2000);
-    foobar.signingStatus = Item::SigningStatus::managed;
     EXPECT_EQ(foobar.effectiveVersionDisplayPolicy(), std::nullopt);
 
     EXPECT_EQ(makeTestItem([&](Item& item) {

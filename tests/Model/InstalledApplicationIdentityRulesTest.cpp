@@ -20,8 +20,12 @@ using testing::testURL;
 
 constexpr std::string_view consul = "de.kuatsu.consul";
 constexpr std::string_view cleanShot = "pl.maketheweb.cleanshotx";
-constexpr std::string_view consulFeed = "https://app-updates.kuatsu.de/api/appcast";
-constexpr std::string_view cleanShotFeed = "https://updates.maketheweb.pl/v3/appcast.xml";
+constexpr std::string_view consulFeed = "https://updates.example.net/api/appcast";
+constexpr std::string_view cleanShotFeed = "https://updates.example.org/v3/appcast.xml";
+// The feeds as a build configures them; the build without hosts recognises neither.
+constexpr PublisherFeed configuredConsul{"de.kuatsu.consul", "updates.example.net", "/api/appcast"};
+constexpr PublisherFeed configuredCleanShot{"pl.maketheweb.cleanshotx", "updates.example.org",
+                                            "/v3/appcast.xml"};
 
 TEST(InstalledApplicationIdentityRules, PublisherFeeds) {
     struct Case {
@@ -32,22 +36,24 @@ TEST(InstalledApplicationIdentityRules, PublisherFeeds) {
     const std::vector<Case> cases = {
         {std::string(consul), std::string(consulFeed), true},
         {" DE.Kuatsu.Consul\n", std::string(consulFeed), true},
-        {std::string(consul), "HTTPS://APP-UPDATES.KUATSU.DE/api/appcast", true},
-        {std::string(consul), "http://app-updates.kuatsu.de/api/appcast", false},
-        {std::string(consul), "https://app-updates.kuatsu.de/api/appcast/", false},
-        {std::string(consul), "https://app-updates.kuatsu.de/API/appcast", false},
-        {std::string(consul), "https://kuatsu.de/api/appcast", false},
+        {std::string(consul), "HTTPS://UPDATES.EXAMPLE.NET/api/appcast", true},
+        {std::string(consul), "http://updates.example.net/api/appcast", false},
+        {std::string(consul), "https://updates.example.net/api/appcast/", false},
+        {std::string(consul), "https://updates.example.net/API/appcast", false},
+        {std::string(consul), "https://example.net/api/appcast", false},
         {std::string(consul), std::nullopt, false},
         {"com.example.app", std::string(consulFeed), false},
     };
     for (const auto& c : cases) {
         const auto url = c.feed ? std::optional(testURL(*c.feed)) : std::nullopt;
-        EXPECT_EQ(matchesConsulUpdateFeed(c.bundleIdentifier, url), c.expected)
+        EXPECT_EQ(matchesPublisherFeed(configuredConsul, c.bundleIdentifier, url), c.expected)
             << "'" << c.bundleIdentifier << "' " << c.feed.value_or("-");
+        // Without a configured host nothing is recognised.
+        EXPECT_FALSE(matchesConsulUpdateFeed(c.bundleIdentifier, url));
     }
-    EXPECT_TRUE(matchesCleanShotUpdateFeed(cleanShot, testURL(cleanShotFeed)));
-    EXPECT_FALSE(matchesCleanShotUpdateFeed(consul, testURL(cleanShotFeed)));
-    EXPECT_FALSE(matchesConsulUpdateFeed(cleanShot, testURL(cleanShotFeed)));
+    EXPECT_TRUE(matchesPublisherFeed(configuredCleanShot, cleanShot, testURL(cleanShotFeed)));
+    EXPECT_FALSE(matchesPublisherFeed(configuredCleanShot, consul, testURL(cleanShotFeed)));
+    EXPECT_FALSE(matchesCleanShotUpdateFeed(cleanShot, testURL(cleanShotFeed)));
 }
 
 TEST(InstalledApplicationIdentityRules, SkipsAppcastChecks) {
@@ -57,10 +63,11 @@ TEST(InstalledApplicationIdentityRules, SkipsAppcastChecks) {
     EXPECT_TRUE(makeTestItem([](Item& item) {
                     item.bundleIdentifier = "com.zantiva-technologies.Veltrane.Staging.UI";
                 }).skipsAppcastChecks());
-    EXPECT_TRUE(makeTestItem([](Item& item) {
-                    item.bundleIdentifier = std::string(cleanShot);
-                    item.appcastURL = testURL(cleanShotFeed);
-                }).skipsAppcastChecks());
+    // The publisher's feed is recognised only with its configured host.
+    EXPECT_FALSE(makeTestItem([](Item& item) {
+                     item.bundleIdentifier = std::string(cleanShot);
+                     item.appcastURL = testURL(cleanShotFeed);
+                 }).skipsAppcastChecks());
     EXPECT_FALSE(makeTestItem([](Item& item) {
                      item.bundleIdentifier = std::string(cleanShot);
                      item.appcastURL = testURL("https://example.com/appcast.xml");
@@ -77,14 +84,11 @@ TEST(InstalledApplicationIdentityRules, UpdateCheckErrorText) {
             item.updateCheckError = std::move(error);
         });
     };
-    EXPECT_EQ(cleanShotItem(cleanShotFeed, authentication).updateCheckErrorText(), std::nullopt);
+    // Without the publisher's configured feed host its errors are shown as any other's.
+    EXPECT_EQ(cleanShotItem(cleanShotFeed, authentication).updateCheckErrorText(), authentication);
     EXPECT_EQ(
         cleanShotItem("https://example.com/appcast.xml", authentication).updateCheckErrorText(),
         authentication);
-    // Only the stale appcast errors go; others of an unchecked feed are still shown.
-    EXPECT_EQ(
-        cleanShotItem(cleanShotFeed, "Sparkle appcast metadata is missing.").updateCheckErrorText(),
-        std::nullopt);
     EXPECT_EQ(cleanShotItem(cleanShotFeed, "The download failed.").updateCheckErrorText(),
               "The download failed.");
     EXPECT_EQ(makeTestItem().updateCheckErrorText(), std::nullopt);

@@ -19,6 +19,7 @@
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Plugins/AudioPluginCoverageContext.h"
+#include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/RawValue.h"
@@ -231,6 +232,61 @@ struct AppInventoryItem {
         std::string_view recordedVersion, std::string_view recordedBuild,
         std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
     // --- Rules: Versions — effective and offered versions, version texts, version axis, App Store build suffixes (AppInventoryItemVersions.cpp) ---
+    // The version record of the installed copy that every rule reads instead of the stored
+    // `installedVersionMetadata`: a publisher's own reading of its version first, then the stored
+    // record, else one built from the item's version, build and cask version. Always a record.
+    [[nodiscard]] AppVersionMetadata effectiveInstalledVersionMetadata() const;
+    // The version record of the offer: the stored `latestVersionMetadata`, else one built from the
+    // GA offer with the plain offer fields as fallback; none when it would hold no version, build,
+    // package revision or component version.
+    [[nodiscard]] std::optional<AppVersionMetadata> effectiveLatestVersionMetadata() const;
+    // A Sparkle item whose GA and beta offers carry the same version and the same build.
+    [[nodiscard]] bool gaAndBetaOffersMatch() const;
+    // Whether there is a beta offer apart from the GA offer that the detail view can show.
+    [[nodiscard]] bool hasDistinctBetaRelease() const;
+    // An App Store item whose trusted App Store catalog listing offers a version newer than the
+    // installed one.
+    [[nodiscard]] bool appStoreCatalogOffersNewerRelease() const;
+    // The policy under which the installed and offered versions are rendered and compared:
+    // publisher rules first, then the stored policy, then rules by channel; none when nothing
+    // applies.
+    [[nodiscard]] std::optional<AppVersionDisplayPolicy> effectiveVersionDisplayPolicy() const;
+
+    // The offered version as text, on the axis of the installed text; "Unknown" when nothing can
+    // be said.
+    [[nodiscard]] std::string offeredVersionText() const;
+    // The offer as the list shows it; "-" when no offer should be shown.
+    [[nodiscard]] std::string latestVersionDisplayText() const;
+    // The list's offer, else the comparable installed version, else "Unknown".
+    [[nodiscard]] std::string latestOrInstalledVersionText() const;
+    // Whether the offer of an item that is neither a package row nor on a Homebrew channel is
+    // shown at all.
+    [[nodiscard]] bool showsLatestVersion() const;
+    // The update channel is `homebrewCask` or `homebrewFormula`.
+    [[nodiscard]] bool isHomebrewChannelItem() const;
+
+    // The installed version written on the axis of `latestVersion`: what update decisions compare
+    // with the offer.
+    [[nodiscard]] std::string comparableInstalledVersion() const;
+    // The comparable installed version and the offered-version text are known and compare equal.
+    [[nodiscard]] bool hasSameInstalledAndLatestVersion() const;
+
+    // Whether the item's Sparkle appcast is neither fetched nor evaluated.
+    [[nodiscard]] bool skipsAppcastChecks() const;
+    // The update-check error to show; stale appcast errors of items whose appcast is not checked
+    // are left out.
+    [[nodiscard]] std::optional<std::string> updateCheckErrorText() const;
+
+    // For a wrapped iPhone or iPad application updated through the App Store whose offer is the
+    // installed version followed by one more number: that number against the installed build
+    // (ascending when the offered suffix is older). None when the rule does not apply.
+    [[nodiscard]] std::optional<ComparisonResult>
+    compareAppStoreBuildSuffix(std::string_view offeredVersion) const;
+    // A copy that is App Store-managed without a pending download when the item's own offer is
+    // only its installed build written as a version suffix; otherwise an unchanged copy.
+    [[nodiscard]] AppInventoryItem reconcilingAppStoreBuildSuffix() const;
+    // Whether the App Store's public catalog listing counts as evidence of a newer version.
+    [[nodiscard]] bool isAppStoreCatalogListingTrusted() const;
     // --- end of Versions ---
 
     // --- Rules: Availability — release preference, App Store compatibility, update availability, channel gates (AppInventoryItemAvailability.cpp) ---
@@ -252,6 +308,63 @@ struct AppInventoryItem {
     // --- end of Availability ---
 
     // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+
+    // Install review and trust (AppInventoryItemReview.cpp). The user-trust and licence rules of
+    // publisher trust decide most of these; a download blocked under catalog review never asks
+    // for a review step here (its route refuses it instead).
+
+    // Whether the update is installed only after a review step: digest-pinned downloads, trust
+    // the user must give (unsigned release, signed package, broken signature), the licence
+    // confirmation of one publisher and the consent record of one emulator.
+    [[nodiscard]] bool installRequiresReview(const InventoryRuleEnvironment& environment) const;
+    // An ad-hoc signed copy (valid signature, no team) whose https download (.app, .dmg, .zip or
+    // .7z) comes from a named release source and is pinned by a SHA-256 digest.
+    [[nodiscard]] bool hasDigestPinnedGitHubDownload() const;
+    // A team-less assisted install whose publisher identity names this application and whose
+    // pinned download (.zip, .dmg or .7z) is a release asset of the publisher's own repository.
+    [[nodiscard]] bool hasDigestPinnedPublisherRepositoryDownload() const;
+    // Whether publisher trust builds the record on which the user accepts this update: an
+    // unsigned release, a signed installer package, an update despite a broken signature.
+    [[nodiscard]] bool
+    hasUserTrustedUnsignedUpdate(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedSignedPackage(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedInvalidSignature(const InventoryRuleEnvironment& environment) const;
+    // The release source a digest-pinned download comes from: a reviewed GitHub repository key for
+    // one application, or the cask token of a Homebrew cask item.
+    [[nodiscard]] std::optional<std::string> releaseSourceIdentifier() const;
+    // Whether the offer moves one of a fixed set of applications to a new major version (for two
+    // of them, by rules of their own).
+    [[nodiscard]] bool isMajorVersionUpgrade() const;
+    [[nodiscard]] bool hasKerligUpdate(const InventoryRuleEnvironment& environment) const;
+    // The offered release was reviewed only for earlier macOS versions.
+    [[nodiscard]] bool requiresOperatingSystemReview() const;
+    [[nodiscard]] std::optional<std::string> operatingSystemReviewMessage() const;
+
+    // Artifact choice and fingerprints (AppInventoryItemArtifacts.cpp). `host` is the running
+    // Mac's architecture; the Intel qualification reads the macOS version of `environment`.
+
+    // The files the user may pick on `host`, in list order.
+    [[nodiscard]] std::vector<UpdateArtifact>
+    selectableUpdateArtifacts(VeltraneArchitecture host,
+                              const InventoryRuleEnvironment& environment) const;
+    // The artifact the offered download refers to, preferring the selected architecture and then
+    // the artifact that describes the offer fields.
+    [[nodiscard]] std::optional<UpdateArtifact> artifactForDownloadURL() const;
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> offeredUpdateArchitecture() const;
+    // The architecture a downloaded payload must prove; universal listings count as `universal`.
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> expectedPayloadArchitecture() const;
+    [[nodiscard]] UpdateArtifactFingerprint updateArtifactFingerprint() const;
+    // Reads the host architecture and macOS version of `environment`.
+    [[nodiscard]] bool
+    offeredUpdateRunsOnThisMac(const InventoryRuleEnvironment& environment) const;
+    // The item with the picked artifact's offer fields, its download state cleared when the
+    // fingerprint changes. Throws UpdateArtifactSelectionError (unknown identifier, unavailable
+    // file, then architecture); the item itself is never changed.
+    [[nodiscard]] AppInventoryItem
+    selectUpdateArtifact(std::string_view artifactID, VeltraneArchitecture host,
+                         const InventoryRuleEnvironment& environment) const;
     // --- end of Review ---
 
     // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---

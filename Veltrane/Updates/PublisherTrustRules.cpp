@@ -1,5 +1,8 @@
 #include "Veltrane/Updates/PublisherTrustRules.h"
 
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Support/Text.h"
+
 namespace veltrane {
 
 bool qualifiesAmazingSlowDownerDirectUpdate(const AppInventoryItem& /*item*/) {
@@ -27,9 +30,10 @@ matchingInstalledRelease(const ReviewedRepositoryRecognition& /*recognition*/,
     return std::nullopt;
 }
 
-bool matchesBundleIdentifier(const UpdatePublisherIdentity& /*identity*/,
-                             const AppInventoryItem& /*item*/) {
-    return false;
+bool matchesBundleIdentifier(const UpdatePublisherIdentity& identity,
+                             const AppInventoryItem& item) {
+    return text::lowercased(text::trimmed(identity.bundleIdentifier)) ==
+           text::lowercased(text::trimmed(item.bundleIdentifier));
 }
 
 } // namespace veltrane

@@ -41,8 +41,8 @@ matchingInstalledRelease(const ReviewedReleaseIdentityPolicy& policy, const AppI
 matchingInstalledRelease(const ReviewedRepositoryRecognition& recognition,
                          const AppInventoryItem& item);
 
-// Answers as for an item of another application until publisher trust is built.
-// (`UpdatePublisherIdentity.matchesBundleIdentifier`.)
+// Whether the identity names the item's application: both bundle identifiers, trimmed and
+// lower-cased, are equal. (`UpdatePublisherIdentity.matchesBundleIdentifier`.)
 [[nodiscard]] bool matchesBundleIdentifier(const UpdatePublisherIdentity& identity,
                                            const AppInventoryItem& item);
 

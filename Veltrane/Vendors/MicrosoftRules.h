@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
@@ -26,5 +29,21 @@ namespace veltrane {
 
 // Accepts no package until the Microsoft rules are built.
 [[nodiscard]] bool isOneDrivePublisherPackageURL(const URL& url, std::string_view version);
+
+// The release channels of Microsoft Edge.
+enum class MicrosoftEdgeReleaseChannel { stable, beta, canary, dev };
+
+// The Edge applications by lower-cased bundle identifier: "com.microsoft.edgemac" (stable) and its
+// ".beta", ".canary" and ".dev" variants. Built once, shared by every caller.
+[[nodiscard]] const std::map<std::string, MicrosoftEdgeReleaseChannel, std::less<>>&
+microsoftEdgeReleaseChannels();
+
+// The Edge channel of a lower-cased bundle identifier; none for any other application.
+[[nodiscard]] std::optional<MicrosoftEdgeReleaseChannel>
+microsoftEdgeReleaseChannel(std::string_view lowercasedBundleIdentifier);
+
+// Accepts no package until the Microsoft rules are built.
+[[nodiscard]] bool isMicrosoftEdgePublisherPackageURL(const URL& url, std::string_view version,
+                                                      MicrosoftEdgeReleaseChannel channel);
 
 } // namespace veltrane

@@ -40,6 +40,11 @@ struct InventoryRuleEnvironment {
     // disk-image route is then never taken.
     std::function<std::optional<NativeSparkleHostPresentation>(const AppInventoryItem& item)>
         nativeSparkleHostPresentation;
+
+    // This application's own bundle identifier, as its main bundle declares it. Routes that would
+    // replace the running application never apply to an item with this identifier (compared
+    // ignoring case). Empty when unknown: then no item counts as this application.
+    std::string ownBundleIdentifier;
 };
 
 } // namespace veltrane

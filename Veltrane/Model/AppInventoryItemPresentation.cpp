@@ -7,6 +7,8 @@
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
+#include "Veltrane/Updates/UpdateInstallerRules.h"
+#include "Veltrane/Updates/VendorInstallRouteRules.h"
 #include "Veltrane/Vendors/AdobeRules.h"
 #include "Veltrane/Vendors/VendorRulesBToD.h"
 #include "Veltrane/Vendors/VendorRulesMToS.h"
@@ -383,6 +385,64 @@ AppInventoryItem::updateStatusDescription(const InventoryRuleEnvironment& enviro
         return "Managed by Discord";
     }
     return localizedTitle(displayedUpdateStatus());
+}
+
+std::string
+AppInventoryItem::primaryUpdateActionTitle(const InventoryRuleEnvironment& environment) const {
+    const bool needsReview = installRequiresReview(environment);
+    if (needsReview && text::lowercased(bundleIdentifier) == kerligBundleIdentifier &&
+        hasAvailableUpdate(environment)) {
+        return localized("Review & Install");
+    }
+    if (usesBrowserPackageInstallation(*this)) {
+        return localized("Update Now");
+    }
+    if (needsReview) {
+        if (hasDigestPinnedPublisherRepositoryDownload() ||
+            hasUserTrustedSignedPackage(environment)) {
+            return localized("Verify & Install");
+        }
+        return localized("Trust & Install");
+    }
+    if (requiresPackageInstallRoute(*this)) {
+        return localized("Download & Open Installer");
+    }
+    if (updateArtifactNotarizationStatus == ArtifactNotarizationStatus::notNotarized) {
+        return localized("Download for Review");
+    }
+    return localized("Download Verified Update");
+}
+
+std::string AppInventoryItem::primaryUpdateActionExplanation(
+    const InventoryRuleEnvironment& environment) const {
+    if (usesBrowserPackageInstallation(*this)) {
+        return localized("Download and check the update, then install it in Veltrane. Your Mac may "
+                         "ask for administrator permission.");
+    }
+    if (installRequiresReview(environment)) {
+        // Digest-pinned publisher downloads get the general review sentence: only a trusted
+        // signed package ends in the publisher's installer.
+        if (hasUserTrustedSignedPackage(environment)) {
+            return localized("Review the publisher, then Veltrane will check and open the "
+                             "installer. Follow its steps to finish.");
+        }
+        return localized("Review this update before continuing. If you approve, Veltrane will "
+                         "check and install it for you.");
+    }
+    if (requiresPackageInstallRoute(*this)) {
+        return localized("Download the exact GitHub release package, verify its published SHA-256 "
+                         "checksum and installer publisher, then open it in Apple Installer "
+                         "without bypassing Gatekeeper.");
+    }
+    if (updateArtifactNotarizationStatus == ArtifactNotarizationStatus::notNotarized) {
+        return localized("Download the exact GitHub release asset and verify its SHA-256 checksum. "
+                         "Apple has not notarized this build, so Veltrane will not install it "
+                         "automatically or bypass Gatekeeper.");
+    }
+    return localized("Download the selected GitHub release and verify its published SHA-256 "
+                     "checksum. Manual installation is required when the source identity or "
+                     "installer format cannot use Veltrane's protected automatic replacement "
+                     "path.");
 }
 
 std::optional<std::string> AppInventoryItem::obsidianVaultName() const {

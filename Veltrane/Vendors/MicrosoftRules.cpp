@@ -1,9 +1,31 @@
 #include "Veltrane/Vendors/MicrosoftRules.h"
 
+#include <algorithm>
+#include <array>
+
+#include "Veltrane/Support/Text.h"
+
 namespace veltrane {
 
-bool isMicrosoftOfficeBundleIdentifier(std::string_view /*lowercasedBundleIdentifier*/) {
-    return false;
+const std::map<std::string, std::string, std::less<>>& microsoftAutoUpdateApplicationTable() {
+    static const std::map<std::string, std::string, std::less<>> table = {
+        {"com.microsoft.word", "MSWD2019"},        {"com.microsoft.excel", "XCEL2019"},
+        {"com.microsoft.powerpoint", "PPT32019"},  {"com.microsoft.outlook", "OPIM2019"},
+        {"com.microsoft.onenote.mac", "ONMC2019"}, {"com.microsoft.onedrive", "ONDR18"},
+        {"com.microsoft.autoupdate2", "MSau04"},   {"com.microsoft.m365copilot", "MSCP10"},
+        {"com.microsoft.rdc.macos", "MSRD10"},
+    };
+    return table;
+}
+
+bool isMicrosoftOfficeBundleIdentifier(std::string_view bundleIdentifier) {
+    static constexpr std::array<std::string_view, 5> officeApplications = {
+        "com.microsoft.word", "com.microsoft.excel", "com.microsoft.powerpoint",
+        "com.microsoft.outlook", "com.microsoft.onenote.mac"};
+    const std::string key = text::lowercased(bundleIdentifier);
+    return microsoftAutoUpdateApplicationTable().contains(key) &&
+           std::find(officeApplications.begin(), officeApplications.end(), key) !=
+               officeApplications.end();
 }
 
 bool isMicrosoftTeamsItem(const AppInventoryItem& /*item*/) {

@@ -12,8 +12,14 @@ namespace veltrane {
 
 // Microsoft applications and their publisher packages.
 
-// Answers as for another publisher's application until the Microsoft rules are built.
-[[nodiscard]] bool isMicrosoftOfficeBundleIdentifier(std::string_view lowercasedBundleIdentifier);
+// The applications Microsoft AutoUpdate updates: lower-cased bundle identifier to its AutoUpdate
+// application identifier ("com.microsoft.word" to "MSWD2019", ...), nine rows. Built once.
+[[nodiscard]] const std::map<std::string, std::string, std::less<>>&
+microsoftAutoUpdateApplicationTable();
+
+// Whether the bundle identifier, lower-cased, is one of the five Office applications of the
+// AutoUpdate table: Word, Excel, PowerPoint, Outlook and OneNote.
+[[nodiscard]] bool isMicrosoftOfficeBundleIdentifier(std::string_view bundleIdentifier);
 
 // Answers as for an item of another publisher until the Microsoft rules are built.
 [[nodiscard]] bool isMicrosoftTeamsItem(const AppInventoryItem& item);

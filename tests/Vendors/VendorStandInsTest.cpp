@@ -76,7 +76,6 @@ TEST(VendorRulesEToL, StandInsAnswerAsForAnotherPublisher) {
 
 TEST(MicrosoftRules, StandInsAnswerAsForAnotherPublisher) {
     const AppInventoryItem item = makeTestItemOfferingUpdate();
-    EXPECT_FALSE(isMicrosoftOfficeBundleIdentifier("com.example.app"));
     EXPECT_FALSE(isMicrosoftTeamsItem(item));
     EXPECT_FALSE(isMicrosoftTeamsPublisherPackage(download(), "2.0"));
     EXPECT_FALSE(isOneDriveProductionTier());
@@ -84,6 +83,23 @@ TEST(MicrosoftRules, StandInsAnswerAsForAnotherPublisher) {
     EXPECT_FALSE(isOneDrivePublisherPackageURL(download(), "2.0"));
     EXPECT_FALSE(isMicrosoftEdgePublisherPackageURL(download(), "131.0.2903.51",
                                                     MicrosoftEdgeReleaseChannel::stable));
+}
+
+TEST(MicrosoftRules, OfficeApplications) {
+    for (const char* office :
+         {"com.microsoft.word", "com.microsoft.excel", "com.microsoft.powerpoint",
+          "com.microsoft.outlook", "com.microsoft.onenote.mac", "Com.Microsoft.Word"}) {
+        EXPECT_TRUE(isMicrosoftOfficeBundleIdentifier(office)) << office;
+    }
+    // AutoUpdate applications that are not Office, and look-alikes.
+    for (const char* other :
+         {"com.microsoft.onedrive", "com.microsoft.autoupdate2", "com.microsoft.m365copilot",
+          "com.microsoft.rdc.macos", "com.microsoft.onenote", "com.microsoft.word.beta", "",
+          "com.example.app"}) {
+        EXPECT_FALSE(isMicrosoftOfficeBundleIdentifier(other)) << other;
+    }
+    EXPECT_EQ(microsoftAutoUpdateApplicationTable().at("com.microsoft.onedrive"), "ONDR18");
+    EXPECT_EQ(microsoftAutoUpdateApplicationTable().at("com.microsoft.autoupdate2"), "MSau04");
 }
 
 TEST(MicrosoftRules, EdgeChannelsByLowerCasedBundleIdentifier) {

@@ -1,6 +1,7 @@
 #include "Veltrane/Views/DetailSummaryHeader.h"
 
 #include "Veltrane/Model/AppInventoryItemPresentation.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Plugins/PackageSourceText.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Updates/SystemSoftwareRules.h"
@@ -39,7 +40,10 @@ detailSummaryStatusPill(const AppInventoryItem& item,
     pill.isRunning = item.isRunning;
     pill.showsRunningState = false;
     pill.statusText = item.updateStatusDescription(environment);
-    pill.statusHelp = item.updateCheckError;
+    // A blank check error is no error and gets no help text.
+    if (hasNonBlankText(item.updateCheckError)) {
+        pill.statusHelp = item.updateCheckError;
+    }
     return pill;
 }
 

@@ -76,8 +76,10 @@ TEST(DetailSummaryHeaderTest, StatusPillOfARunningItemWithAFailedCheck) {
     expected.statusHelp = "The feed could not be read.";
     EXPECT_EQ(content.statusPill, expected);
 
-    const Item installed =
-        makeTestItem([](Item& i) { i.updateStatus = Item::UpdateStatus::installed; });
+    const Item installed = makeTestItem([](Item& i) {
+        i.updateStatus = Item::UpdateStatus::installed;
+        i.updateCheckError = " ";
+    });
     const Pill plain = ApplicationDetailSummaryHeader{installed, nullptr, std::nullopt}
                            .content(InventoryRuleEnvironment{})
                            .statusPill;

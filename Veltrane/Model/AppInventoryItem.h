@@ -308,12 +308,177 @@ struct AppInventoryItem {
     // --- end of Availability ---
 
     // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+
+    // Install review and trust (AppInventoryItemReview.cpp). The user-trust and licence rules of
+    // publisher trust decide most of these; a download blocked under catalog review never asks
+    // for a review step here (its route refuses it instead).
+
+    // Whether the update is installed only after a review step: digest-pinned downloads, trust
+    // the user must give (unsigned release, signed package, broken signature), the licence
+    // confirmation of one publisher and the consent record of one emulator.
+    [[nodiscard]] bool installRequiresReview(const InventoryRuleEnvironment& environment) const;
+    // An ad-hoc signed copy (valid signature, no team) whose https download (.app, .dmg, .zip or
+    // .7z) comes from a named release source and is pinned by a SHA-256 digest.
+    [[nodiscard]] bool hasDigestPinnedGitHubDownload() const;
+    // A team-less assisted install whose publisher identity names this application and whose
+    // pinned download (.zip, .dmg or .7z) is a release asset of the publisher's own repository.
+    [[nodiscard]] bool hasDigestPinnedPublisherRepositoryDownload() const;
+    // Whether publisher trust builds the record on which the user accepts this update: an
+    // unsigned release, a signed installer package, an update despite a broken signature.
+    [[nodiscard]] bool
+    hasUserTrustedUnsignedUpdate(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedSignedPackage(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedInvalidSignature(const InventoryRuleEnvironment& environment) const;
+    // The release source a digest-pinned download comes from: a reviewed GitHub repository key for
+    // one application, or the cask token of a Homebrew cask item.
+    [[nodiscard]] std::optional<std::string> releaseSourceIdentifier() const;
+    // Whether the offer moves one of a fixed set of applications to a new major version (for two
+    // of them, by rules of their own).
+    [[nodiscard]] bool isMajorVersionUpgrade() const;
+    [[nodiscard]] bool hasKerligUpdate(const InventoryRuleEnvironment& environment) const;
+    // The offered release was reviewed only for earlier macOS versions.
+    [[nodiscard]] bool requiresOperatingSystemReview() const;
+    [[nodiscard]] std::optional<std::string> operatingSystemReviewMessage() const;
+
+    // Artifact choice and fingerprints (AppInventoryItemArtifacts.cpp). `host` is the running
+    // Mac's architecture; the Intel qualification reads the macOS version of `environment`.
+
+    // The files the user may pick on `host`, in list order.
+    [[nodiscard]] std::vector<UpdateArtifact>
+    selectableUpdateArtifacts(VeltraneArchitecture host,
+                              const InventoryRuleEnvironment& environment) const;
+    // The artifact the offered download refers to, preferring the selected architecture and then
+    // the artifact that describes the offer fields.
+    [[nodiscard]] std::optional<UpdateArtifact> artifactForDownloadURL() const;
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> offeredUpdateArchitecture() const;
+    // The architecture a downloaded payload must prove; universal listings count as `universal`.
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> expectedPayloadArchitecture() const;
+    [[nodiscard]] UpdateArtifactFingerprint updateArtifactFingerprint() const;
+    // Reads the host architecture and macOS version of `environment`.
+    [[nodiscard]] bool
+    offeredUpdateRunsOnThisMac(const InventoryRuleEnvironment& environment) const;
+    // The item with the picked artifact's offer fields, its download state cleared when the
+    // fingerprint changes. Throws UpdateArtifactSelectionError (unknown identifier, unavailable
+    // file, then architecture); the item itself is never changed.
+    [[nodiscard]] AppInventoryItem
+    selectUpdateArtifact(std::string_view artifactID, VeltraneArchitecture host,
+                         const InventoryRuleEnvironment& environment) const;
     // --- end of Review ---
 
     // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---
+
+    // Homebrew, Sparkle and signature predicates.
+
+    // The item's application updated itself past the Homebrew cask that manages it: the cask's
+    // version (before any comma) and the installed version, as texts.
+    struct InstalledVersionAheadOfHomebrewCask {
+        std::string caskVersion;
+        std::string installedVersion;
+        bool operator==(const InstalledVersionAheadOfHomebrewCask&) const = default;
+    };
+
+    // Formula channel without the formula kind key in `path`.
+    [[nodiscard]] bool isUntrackedHomebrewFormulaItem() const;
+    [[nodiscard]] bool hasReleaseNotes() const;
+    // The update belongs to Homebrew.
+    [[nodiscard]] bool isHomebrewManaged() const;
+    // The confirmed cask cannot deliver the advertised version and no automatic route can either.
+    [[nodiscard]] bool
+    isStrandedHomebrewCaskUpdate(const InventoryRuleEnvironment& environment) const;
+    // Signed validly (or managed) with a non-blank team identifier.
+    [[nodiscard]] bool hasValidTeamSignature() const;
+    // A Sparkle item whose EdDSA (else DSA) key comes with a matching archive signature.
+    [[nodiscard]] bool hasSparkleSignatureMaterial() const;
+    [[nodiscard]] bool
+    sparkleUpdateLacksVerification(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    qualifiesForVerifiedSparkleDiskImageInstall(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    usesVerifiedSparkleDiskImageInstall(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    usesSparkleFrameworkInstall(const InventoryRuleEnvironment& environment) const;
+    // The user reviews the update before it is installed.
+    [[nodiscard]] bool
+    requiresAssistedInstallation(const InventoryRuleEnvironment& environment) const;
+    // As `requiresAssistedInstallation`, without counting a user-trusted signed package.
+    [[nodiscard]] bool
+    requiresAssistedDirectInstallation(const InventoryRuleEnvironment& environment) const;
+    // The offered update is a pre-release.
+    [[nodiscard]] bool latestIsBetaRelease(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] std::optional<InstalledVersionAheadOfHomebrewCask>
+    installedVersionAheadOfHomebrewCask(const InventoryRuleEnvironment& environment) const;
+
+    // Download and install-route rules.
+
+    // `updateDownloadURL` is an HTTPS GitHub release asset (".../releases/download/..." or
+    // ".../releases/latest/download/...").
+    [[nodiscard]] bool isGitHubReleaseAssetURL() const;
+    // A GitHub release asset that the item's own update metadata does not verify.
+    [[nodiscard]] bool
+    isUnverifiedGitHubReleaseAsset(const InventoryRuleEnvironment& environment) const;
+    // A pinned-digest download that the application installs itself.
+    [[nodiscard]] bool hasVerifiedDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // A self-updating application without a verified download.
+    [[nodiscard]] bool
+    lacksVerifiedDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // The download is a kind of file the installers accept.
+    [[nodiscard]] bool
+    hasSupportedUpdateDownload(const InventoryRuleEnvironment& environment) const;
+    // An unsigned app, disk image or zip that is installed by replacement.
+    [[nodiscard]] bool canInstallDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // A publisher's signed installer package that may be installed.
+    [[nodiscard]] bool
+    hasPublisherPackageDownload(const InventoryRuleEnvironment& environment) const;
+    // The application completes the update without a hand-off.
+    [[nodiscard]] bool hasAutomaticInstallRoute(const InventoryRuleEnvironment& environment) const;
+    // The update goes to the application's own updater, the publisher or manual guidance.
+    [[nodiscard]] bool requiresUpdateHandOff(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    installsThroughPublisherPath(const InventoryRuleEnvironment& environment) const;
+    // The publisher-specific conditions the installers place on the current offer hold; true for
+    // every item no publisher condition covers.
+    [[nodiscard]] bool usesPublisherInstallPath(bool oneDriveProductionFlag,
+                                                const InventoryRuleEnvironment& environment) const;
+    // The download (or redirect) location is acceptable for this item.
+    [[nodiscard]] bool
+    isAcceptedPublisherDownloadURL(const URL& url,
+                                   const InventoryRuleEnvironment& environment) const;
+
+    // In-app update support and Homebrew cask install paths.
+
+    // The application can carry out this item's update, including the hand-offs it drives.
+    [[nodiscard]] bool supportsInAppInstall(const InventoryRuleEnvironment& environment) const;
+    // The update is a vendor package installed with administrator rights.
+    [[nodiscard]] bool isAdministratorInstalledVendorPackage() const;
+    [[nodiscard]] bool canUpdateThroughHomebrewCask() const;
+    [[nodiscard]] bool
+    canUpdateHomebrewCaskByDirectDownload(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    canInstallHomebrewCaskUpdateDirectly(const InventoryRuleEnvironment& environment) const;
     // --- end of Routes ---
 
     // --- Rules: Presentation — status texts, primary action, confirmation prompt, detail header (AppInventoryItemPresentation.cpp) ---
+    // The status the row presents: `unknown` (titled "Manual") for rows whose check failed while
+    // their stored status still says `current`, `current` for a freshly installed update, and
+    // otherwise the App Store's presented status. Titles, help and symbols of a status are in
+    // AppInventoryItemPresentation.h.
+    [[nodiscard]] UpdateStatus displayedUpdateStatus() const;
+    // The one-line status text of the row: an explanation where the displayed status alone would
+    // mislead (a blocked source, a failed check, a held-back App Store offer), else the title of
+    // the displayed status.
+    [[nodiscard]] std::string
+    updateStatusDescription(const InventoryRuleEnvironment& environment) const;
+    // Button title and explanatory sentence of the row's primary update action.
+    [[nodiscard]] std::string
+    primaryUpdateActionTitle(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] std::string
+    primaryUpdateActionExplanation(const InventoryRuleEnvironment& environment) const;
+    // The folder name of the Obsidian vault a plug-in row belongs to, and its caption
+    // ("Obsidian vault: <name>"); none for every other row.
+    [[nodiscard]] std::optional<std::string> obsidianVaultName() const;
+    [[nodiscard]] std::optional<std::string> obsidianVaultCaption() const;
     // --- end of Presentation ---
 
     // --- Rules: Judgement — update judgement, feed qualification, operations of the ignore and snooze stores (AppInventoryItemJudgement.cpp) ---

@@ -95,8 +95,9 @@ TEST(InAppInstallSupportTest, ViberWithoutReviewedUpdateIsJudgedByTheLaterSteps)
     viber.updateDownloadURL.reset();
     viber.catalogUpdatePolicy =
         storedPolicy(Policy::Management::vendorManaged, Policy::VendorAction::openNativeAccess);
-    // The publisher table would refuse this policy; the vendor-action step accepts it.
-    EXPECT_TRUE(viber.supportsInAppInstall(environment));
+    // The package containment holds this reviewed application back while its publisher's team is
+    // not configured in the build, so nothing is offered to install in the application.
+    EXPECT_FALSE(viber.supportsInAppInstall(environment));
     viber.signingStatus = Item::SigningStatus::unsigned_;
     EXPECT_FALSE(viber.supportsInAppInstall(environment));
 }

@@ -1,5 +1,7 @@
 #include "Veltrane/Plugins/EditorExtensionRules.h"
 
+#include "Veltrane/Model/AppInventoryItem.h"
+
 namespace veltrane {
 
 bool isObsidianNativeUpdateCandidate(const AppInventoryItem& /*item*/) {
@@ -12,6 +14,23 @@ bool isUpdatableJetBrainsPlugin(const AppInventoryItem& /*item*/) {
 
 bool isUpdatableObsidianPlugin(const AppInventoryItem& /*item*/) {
     return false;
+}
+
+InstallationMatchSubject makeInstallationMatchSubject(const AppInventoryItem& item) {
+    InstallationMatchSubject subject;
+    subject.applicationID = item.id;
+    subject.bundleIdentifier = item.bundleIdentifier;
+    subject.isCatalogNestedItem = item.isCatalogNestedItem();
+    if (item.catalogUpdatePolicy) {
+        subject.nestedItem = item.catalogUpdatePolicy->nestedItem;
+    }
+    return subject;
+}
+
+bool storedRecordMatchesItem(std::string_view applicationID, std::string_view bundleIdentifier,
+                             const AppInventoryItem& item) {
+    return ObsidianPluginInstallationIdentity::matches(makeInstallationMatchSubject(item),
+                                                       applicationID, bundleIdentifier);
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Updates/ReviewedReleaseIdentity.h"
@@ -30,19 +31,32 @@ namespace veltrane {
 [[nodiscard]] std::optional<ReviewedReleaseIdentity>
 matchingInstalledRelease(const ReviewedReleaseIdentityPolicy& policy, const AppInventoryItem& item);
 
-// Recognises no repository until publisher trust is built.
-// (`ReviewedRepositoryRecognition.appliesTo`.)
+// Whether the recognition governs the item (`ReviewedRepositoryRecognition.appliesTo`): the
+// recognition is accepted (against the built-in table, or `table`); the item has exactly its
+// bundle identifier, no team identifier and source `direct`; the item's effective catalog policy
+// is `vendorManaged` without a user-trusted unsigned repository or invalid-signature source host;
+// and the item offers no download (neither a download URL nor an expected digest).
 [[nodiscard]] bool appliesTo(const ReviewedRepositoryRecognition& recognition,
                              const AppInventoryItem& item);
+[[nodiscard]] bool appliesTo(const ReviewedRepositoryRecognition& recognition,
+                             const AppInventoryItem& item,
+                             std::span<const ReviewedRepositoryRow> table);
 
-// Finds no reviewed installed release until publisher trust is built.
-// (`ReviewedRepositoryRecognition.matchingInstalledRelease`.)
+// The reviewed release stored for the installed copy while it still belongs to the recognition
+// (`ReviewedRepositoryRecognition.matchingInstalledRelease`): the recognition applies, the
+// installed version metadata carries a reviewed release identity that is one of the recognition's
+// releases (all five fields equal), and the item's version and build are that release's bundle
+// version and build. Reads nothing from disk.
 [[nodiscard]] std::optional<ReviewedReleaseIdentity>
 matchingInstalledRelease(const ReviewedRepositoryRecognition& recognition,
                          const AppInventoryItem& item);
+[[nodiscard]] std::optional<ReviewedReleaseIdentity>
+matchingInstalledRelease(const ReviewedRepositoryRecognition& recognition,
+                         const AppInventoryItem& item,
+                         std::span<const ReviewedRepositoryRow> table);
 
-// Answers as for an item of another application until publisher trust is built.
-// (`UpdatePublisherIdentity.matchesBundleIdentifier`.)
+// Whether the identity names the item's application: both bundle identifiers, trimmed and
+// lower-cased, are equal. (`UpdatePublisherIdentity.matchesBundleIdentifier`.)
 [[nodiscard]] bool matchesBundleIdentifier(const UpdatePublisherIdentity& identity,
                                            const AppInventoryItem& item);
 

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Support/Text.h"
+
 namespace veltrane {
 
 namespace {
@@ -31,16 +35,68 @@ bool isASCIIDigits(std::string_view text) {
 
 } // namespace
 
-bool appleSystemItemHasUpdate(const AppInventoryItem& /*item*/) {
-    return false;
+bool isAppleSystemApplication(const AppInventoryItem& item) {
+    return item.bundleIdentifier == macOSSystemBundleIdentifier ||
+           item.path == softwareUpdateApplicationPath || item.path == systemVersionPropertyListPath;
 }
 
-bool isAppleSystemApplication(const AppInventoryItem& /*item*/) {
-    return false;
+bool macOSInstalledVersionReachesOffer(const AppInventoryItem& item,
+                                       std::string_view installedVersion,
+                                       std::string_view installedBuild) {
+    if (item.bundleIdentifier != macOSSystemBundleIdentifier) {
+        return false;
+    }
+    const std::string offeredVersion = text::trimmed(item.latestVersion.value_or(""));
+    if (offeredVersion.empty()) {
+        return false;
+    }
+    switch (AppVersionComparator::compare(installedVersion, offeredVersion)) {
+    case ComparisonResult::orderedDescending:
+        return true;
+    case ComparisonResult::orderedAscending:
+        return false;
+    case ComparisonResult::orderedSame:
+        break;
+    }
+    const std::string offeredBuild = text::trimmed(item.latestBuild.value_or(""));
+    const std::string installed = text::trimmed(installedBuild);
+    return !offeredBuild.empty() && !installed.empty() && offeredBuild == installed;
 }
 
-bool isXcodeCommandLineToolsItem(const AppInventoryItem& /*item*/) {
-    return false;
+bool appleSystemItemHasUpdate(const AppInventoryItem& item) {
+    if (item.bundleIdentifier == macOSSystemBundleIdentifier &&
+        !text::trimmed(item.latestVersion.value_or("")).empty()) {
+        return !macOSInstalledVersionReachesOffer(item, item.version, item.build);
+    }
+    return item.updateStatus == AppInventoryItem::UpdateStatus::updateAvailable;
+}
+
+std::optional<std::pair<std::string, std::string>> macOSVersionPair(const AppInventoryItem& item) {
+    if (!isAppleSystemApplication(item)) {
+        return std::nullopt;
+    }
+    const std::string offeredVersion = text::trimmed(item.latestVersion.value_or(""));
+    if (offeredVersion.empty() || AppVersionComparator::compare(item.version, offeredVersion) !=
+                                      ComparisonResult::orderedSame) {
+        return std::nullopt;
+    }
+    const std::string installedBuild = text::trimmed(item.build);
+    const std::string offeredBuild = text::trimmed(item.latestBuild.value_or(""));
+    if (installedBuild.empty() || offeredBuild.empty() || installedBuild == offeredBuild) {
+        return std::nullopt;
+    }
+    return std::pair{item.version + " (" + installedBuild + ")",
+                     offeredVersion + " (" + offeredBuild + ")"};
+}
+
+bool isXcodeCommandLineToolsItem(const AppInventoryItem& item) {
+    if (!item.catalogUpdatePolicy || !item.catalogUpdatePolicy->nestedItem) {
+        return false;
+    }
+    const CatalogNestedItemIdentity& nested = *item.catalogUpdatePolicy->nestedItem;
+    return nested.adapter == CatalogInventoryAdapter::xcode &&
+           nested.packageID == commandLineToolsPackageIdentifier &&
+           nested.installedPath == commandLineToolsInstalledPath;
 }
 
 std::string commandLineToolsDisplayVersion(std::string_view version) {

@@ -40,6 +40,11 @@ bool isDiscordUpdateNewer(const AppInventoryItem& /*item*/) {
     return false;
 }
 
+std::optional<AppVersionMetadata>
+dropboxInstalledVersionMetadata(const AppInventoryItem& /*item*/) {
+    return std::nullopt;
+}
+
 bool isDropboxPublisherInstaller(const AppInventoryItem& /*item*/, const URL& /*url*/) {
     return false;
 }

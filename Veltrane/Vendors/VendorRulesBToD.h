@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
 
@@ -43,6 +44,10 @@ blackmagicInstallerOwnership(const AppInventoryItem& item);
 
 // Answers as for an item of another publisher until the Discord rules are built.
 [[nodiscard]] bool isDiscordUpdateNewer(const AppInventoryItem& item);
+
+// Reads no Dropbox version until the Dropbox rules are built.
+[[nodiscard]] std::optional<AppVersionMetadata>
+dropboxInstalledVersionMetadata(const AppInventoryItem& item);
 
 // Answers as for an item of another publisher until the Dropbox rules are built.
 [[nodiscard]] bool isDropboxPublisherInstaller(const AppInventoryItem& item, const URL& url);

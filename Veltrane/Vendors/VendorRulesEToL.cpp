@@ -24,6 +24,11 @@ bool isFileUtilsEditionDownload(const URL& /*url*/, FileUtilsEdition /*edition*/
     return false;
 }
 
+bool isFuseTFSKitServer(std::string_view /*bundleIdentifier*/, std::string_view /*teamIdentifier*/,
+                        AppInventoryItem::SigningStatus /*signingStatus*/) {
+    return false;
+}
+
 bool isHermesAgentItem(const AppInventoryItem& /*item*/) {
     return false;
 }

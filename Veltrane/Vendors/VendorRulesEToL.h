@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
@@ -27,6 +27,11 @@ matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInvent
 
 // Accepts no download until the FileUtils rules are built.
 [[nodiscard]] bool isFileUtilsEditionDownload(const URL& url, FileUtilsEdition edition);
+
+// Answers as for another publisher's application until the FUSE file-system kit rules are built.
+[[nodiscard]] bool isFuseTFSKitServer(std::string_view bundleIdentifier,
+                                      std::string_view teamIdentifier,
+                                      AppInventoryItem::SigningStatus signingStatus);
 
 // Answers as for a row without a Hermes agent until the Hermes rules are built.
 [[nodiscard]] bool isHermesAgentItem(const AppInventoryItem& item);

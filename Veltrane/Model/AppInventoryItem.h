@@ -19,6 +19,7 @@
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Plugins/AudioPluginCoverageContext.h"
+#include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/RawValue.h"
@@ -231,6 +232,61 @@ struct AppInventoryItem {
         std::string_view recordedVersion, std::string_view recordedBuild,
         std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
     // --- Rules: Versions — effective and offered versions, version texts, version axis, App Store build suffixes (AppInventoryItemVersions.cpp) ---
+    // The version record of the installed copy that every rule reads instead of the stored
+    // `installedVersionMetadata`: a publisher's own reading of its version first, then the stored
+    // record, else one built from the item's version, build and cask version. Always a record.
+    [[nodiscard]] AppVersionMetadata effectiveInstalledVersionMetadata() const;
+    // The version record of the offer: the stored `latestVersionMetadata`, else one built from the
+    // GA offer with the plain offer fields as fallback; none when it would hold no version, build,
+    // package revision or component version.
+    [[nodiscard]] std::optional<AppVersionMetadata> effectiveLatestVersionMetadata() const;
+    // A Sparkle item whose GA and beta offers carry the same version and the same build.
+    [[nodiscard]] bool gaAndBetaOffersMatch() const;
+    // Whether there is a beta offer apart from the GA offer that the detail view can show.
+    [[nodiscard]] bool hasDistinctBetaRelease() const;
+    // An App Store item whose trusted App Store catalog listing offers a version newer than the
+    // installed one.
+    [[nodiscard]] bool appStoreCatalogOffersNewerRelease() const;
+    // The policy under which the installed and offered versions are rendered and compared:
+    // publisher rules first, then the stored policy, then rules by channel; none when nothing
+    // applies.
+    [[nodiscard]] std::optional<AppVersionDisplayPolicy> effectiveVersionDisplayPolicy() const;
+
+    // The offered version as text, on the axis of the installed text; "Unknown" when nothing can
+    // be said.
+    [[nodiscard]] std::string offeredVersionText() const;
+    // The offer as the list shows it; "-" when no offer should be shown.
+    [[nodiscard]] std::string latestVersionDisplayText() const;
+    // The list's offer, else the comparable installed version, else "Unknown".
+    [[nodiscard]] std::string latestOrInstalledVersionText() const;
+    // Whether the offer of an item that is neither a package row nor on a Homebrew channel is
+    // shown at all.
+    [[nodiscard]] bool showsLatestVersion() const;
+    // The update channel is `homebrewCask` or `homebrewFormula`.
+    [[nodiscard]] bool isHomebrewChannelItem() const;
+
+    // The installed version written on the axis of `latestVersion`: what update decisions compare
+    // with the offer.
+    [[nodiscard]] std::string comparableInstalledVersion() const;
+    // The comparable installed version and the offered-version text are known and compare equal.
+    [[nodiscard]] bool hasSameInstalledAndLatestVersion() const;
+
+    // Whether the item's Sparkle appcast is neither fetched nor evaluated.
+    [[nodiscard]] bool skipsAppcastChecks() const;
+    // The update-check error to show; stale appcast errors of items whose appcast is not checked
+    // are left out.
+    [[nodiscard]] std::optional<std::string> updateCheckErrorText() const;
+
+    // For a wrapped iPhone or iPad application updated through the App Store whose offer is the
+    // installed version followed by one more number: that number against the installed build
+    // (ascending when the offered suffix is older). None when the rule does not apply.
+    [[nodiscard]] std::optional<ComparisonResult>
+    compareAppStoreBuildSuffix(std::string_view offeredVersion) const;
+    // A copy that is App Store-managed without a pending download when the item's own offer is
+    // only its installed build written as a version suffix; otherwise an unchanged copy.
+    [[nodiscard]] AppInventoryItem reconcilingAppStoreBuildSuffix() const;
+    // Whether the App Store's public catalog listing counts as evidence of a newer version.
+    [[nodiscard]] bool isAppStoreCatalogListingTrusted() const;
     // --- end of Versions ---
 
     // --- Rules: Availability — release preference, App Store compatibility, update availability, channel gates (AppInventoryItemAvailability.cpp) ---

@@ -61,6 +61,8 @@ struct InstalledArtifact {
     // From an item and the identity of its installed copy, with the same normalisation.
     [[nodiscard]] static InstalledArtifact
     fromItem(const AppInventoryItem& item, InstalledApplicationIdentity applicationIdentity);
+    // The same with the identity built from the item (`makeInstalledApplicationIdentity`).
+    [[nodiscard]] static InstalledArtifact fromItem(const AppInventoryItem& item);
 };
 
 // The version facts behind a claim. The builders here fill the first two; catalog evidence may
@@ -156,6 +158,21 @@ struct UpdateEvidence {
     [[nodiscard]] static UpdateEvidence
     fromMicrosoftCheck(const AppInventoryItem& item, const InstalledApplicationIdentity& identity,
                        const MicrosoftUpdateCheckResult& result,
+                       AppInventoryItem::UpdateStatus updateStatus);
+    // The same builders with the identity built from the item
+    // (`makeInstalledApplicationIdentity`).
+    [[nodiscard]] static UpdateEvidence fromExistingItem(const AppInventoryItem& item);
+    [[nodiscard]] static UpdateEvidence
+    fromAdobeCreativeCloud(const AppInventoryItem& item,
+                           const AdobeCreativeCloudUpdateResult& result);
+    [[nodiscard]] static UpdateEvidence
+    fromUserUpdateSource(const AppInventoryItem& item, const UserUpdateSourceCheckResult& result,
+                         AppInventoryItem::UpdateStatus updateStatus);
+    [[nodiscard]] static UpdateEvidence
+    fromSparkleCheck(const AppInventoryItem& item, const SparkleUpdateCheckResult& result,
+                     AppInventoryItem::UpdateStatus updateStatus);
+    [[nodiscard]] static UpdateEvidence
+    fromMicrosoftCheck(const AppInventoryItem& item, const MicrosoftUpdateCheckResult& result,
                        AppInventoryItem::UpdateStatus updateStatus);
 
     // The decision over all evidence about one installed copy: evidence about other copies,

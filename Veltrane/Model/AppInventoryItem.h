@@ -290,6 +290,21 @@ struct AppInventoryItem {
     // --- end of Versions ---
 
     // --- Rules: Availability — release preference, App Store compatibility, update availability, channel gates (AppInventoryItemAvailability.cpp) ---
+    // Whether the item offers an update now: the reported status, vetoed or overridden per kind of
+    // row, per publisher and per catalog policy. Reads the item's release preference and the
+    // global pre-release setting at every call; never fails.
+    [[nodiscard]] bool hasAvailableUpdate(const InventoryRuleEnvironment& environment) const;
+    // Why the App Store's offered version cannot run on the environment's Mac ("This version
+    // requires an Apple silicon Mac" / "... a newer macOS", localized); none when it can, when the
+    // item is no App Store item, or when the compatibility evidence describes another version.
+    [[nodiscard]] std::optional<std::string>
+    appStoreUpdateIncompatibilityReason(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] std::optional<std::string>
+    appStoreUpdateIncompatibilityReasonOnHost(VeltraneArchitecture hostArchitecture,
+                                              std::string_view systemVersion) const;
+    // The link that opens the item's page in the App Store application; none unless the item
+    // comes from or updates through the App Store and has a homepage.
+    [[nodiscard]] std::optional<URL> appStorePageURL() const;
     // --- end of Availability ---
 
     // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---

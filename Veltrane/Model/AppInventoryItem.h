@@ -308,6 +308,63 @@ struct AppInventoryItem {
     // --- end of Availability ---
 
     // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+
+    // Install review and trust (AppInventoryItemReview.cpp). The user-trust and licence rules of
+    // publisher trust decide most of these; a download blocked under catalog review never asks
+    // for a review step here (its route refuses it instead).
+
+    // Whether the update is installed only after a review step: digest-pinned downloads, trust
+    // the user must give (unsigned release, signed package, broken signature), the licence
+    // confirmation of one publisher and the consent record of one emulator.
+    [[nodiscard]] bool installRequiresReview(const InventoryRuleEnvironment& environment) const;
+    // An ad-hoc signed copy (valid signature, no team) whose https download (.app, .dmg, .zip or
+    // .7z) comes from a named release source and is pinned by a SHA-256 digest.
+    [[nodiscard]] bool hasDigestPinnedGitHubDownload() const;
+    // A team-less assisted install whose publisher identity names this application and whose
+    // pinned download (.zip, .dmg or .7z) is a release asset of the publisher's own repository.
+    [[nodiscard]] bool hasDigestPinnedPublisherRepositoryDownload() const;
+    // Whether publisher trust builds the record on which the user accepts this update: an
+    // unsigned release, a signed installer package, an update despite a broken signature.
+    [[nodiscard]] bool
+    hasUserTrustedUnsignedUpdate(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedSignedPackage(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    hasUserTrustedInvalidSignature(const InventoryRuleEnvironment& environment) const;
+    // The release source a digest-pinned download comes from: a reviewed GitHub repository key for
+    // one application, or the cask token of a Homebrew cask item.
+    [[nodiscard]] std::optional<std::string> releaseSourceIdentifier() const;
+    // Whether the offer moves one of a fixed set of applications to a new major version (for two
+    // of them, by rules of their own).
+    [[nodiscard]] bool isMajorVersionUpgrade() const;
+    [[nodiscard]] bool hasKerligUpdate(const InventoryRuleEnvironment& environment) const;
+    // The offered release was reviewed only for earlier macOS versions.
+    [[nodiscard]] bool requiresOperatingSystemReview() const;
+    [[nodiscard]] std::optional<std::string> operatingSystemReviewMessage() const;
+
+    // Artifact choice and fingerprints (AppInventoryItemArtifacts.cpp). `host` is the running
+    // Mac's architecture; the Intel qualification reads the macOS version of `environment`.
+
+    // The files the user may pick on `host`, in list order.
+    [[nodiscard]] std::vector<UpdateArtifact>
+    selectableUpdateArtifacts(VeltraneArchitecture host,
+                              const InventoryRuleEnvironment& environment) const;
+    // The artifact the offered download refers to, preferring the selected architecture and then
+    // the artifact that describes the offer fields.
+    [[nodiscard]] std::optional<UpdateArtifact> artifactForDownloadURL() const;
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> offeredUpdateArchitecture() const;
+    // The architecture a downloaded payload must prove; universal listings count as `universal`.
+    [[nodiscard]] std::optional<UpdateArtifactArchitecture> expectedPayloadArchitecture() const;
+    [[nodiscard]] UpdateArtifactFingerprint updateArtifactFingerprint() const;
+    // Reads the host architecture and macOS version of `environment`.
+    [[nodiscard]] bool
+    offeredUpdateRunsOnThisMac(const InventoryRuleEnvironment& environment) const;
+    // The item with the picked artifact's offer fields, its download state cleared when the
+    // fingerprint changes. Throws UpdateArtifactSelectionError (unknown identifier, unavailable
+    // file, then architecture); the item itself is never changed.
+    [[nodiscard]] AppInventoryItem
+    selectUpdateArtifact(std::string_view artifactID, VeltraneArchitecture host,
+                         const InventoryRuleEnvironment& environment) const;
     // --- end of Review ---
 
     // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---

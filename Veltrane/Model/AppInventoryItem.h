@@ -368,6 +368,95 @@ struct AppInventoryItem {
     // --- end of Review ---
 
     // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---
+
+    // Homebrew, Sparkle and signature predicates.
+
+    // The item's application updated itself past the Homebrew cask that manages it: the cask's
+    // version (before any comma) and the installed version, as texts.
+    struct InstalledVersionAheadOfHomebrewCask {
+        std::string caskVersion;
+        std::string installedVersion;
+        bool operator==(const InstalledVersionAheadOfHomebrewCask&) const = default;
+    };
+
+    // Formula channel without the formula kind key in `path`.
+    [[nodiscard]] bool isUntrackedHomebrewFormulaItem() const;
+    [[nodiscard]] bool hasReleaseNotes() const;
+    // The update belongs to Homebrew.
+    [[nodiscard]] bool isHomebrewManaged() const;
+    // The confirmed cask cannot deliver the advertised version and no automatic route can either.
+    [[nodiscard]] bool
+    isStrandedHomebrewCaskUpdate(const InventoryRuleEnvironment& environment) const;
+    // Signed validly (or managed) with a non-blank team identifier.
+    [[nodiscard]] bool hasValidTeamSignature() const;
+    // A Sparkle item whose EdDSA (else DSA) key comes with a matching archive signature.
+    [[nodiscard]] bool hasSparkleSignatureMaterial() const;
+    [[nodiscard]] bool
+    sparkleUpdateLacksVerification(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    qualifiesForVerifiedSparkleDiskImageInstall(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    usesVerifiedSparkleDiskImageInstall(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    usesSparkleFrameworkInstall(const InventoryRuleEnvironment& environment) const;
+    // The user reviews the update before it is installed.
+    [[nodiscard]] bool
+    requiresAssistedInstallation(const InventoryRuleEnvironment& environment) const;
+    // As `requiresAssistedInstallation`, without counting a user-trusted signed package.
+    [[nodiscard]] bool
+    requiresAssistedDirectInstallation(const InventoryRuleEnvironment& environment) const;
+    // The offered update is a pre-release.
+    [[nodiscard]] bool latestIsBetaRelease(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] std::optional<InstalledVersionAheadOfHomebrewCask>
+    installedVersionAheadOfHomebrewCask(const InventoryRuleEnvironment& environment) const;
+
+    // Download and install-route rules.
+
+    // `updateDownloadURL` is an HTTPS GitHub release asset (".../releases/download/..." or
+    // ".../releases/latest/download/...").
+    [[nodiscard]] bool isGitHubReleaseAssetURL() const;
+    // A GitHub release asset that the item's own update metadata does not verify.
+    [[nodiscard]] bool
+    isUnverifiedGitHubReleaseAsset(const InventoryRuleEnvironment& environment) const;
+    // A pinned-digest download that the application installs itself.
+    [[nodiscard]] bool hasVerifiedDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // A self-updating application without a verified download.
+    [[nodiscard]] bool
+    lacksVerifiedDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // The download is a kind of file the installers accept.
+    [[nodiscard]] bool
+    hasSupportedUpdateDownload(const InventoryRuleEnvironment& environment) const;
+    // An unsigned app, disk image or zip that is installed by replacement.
+    [[nodiscard]] bool canInstallDirectDownload(const InventoryRuleEnvironment& environment) const;
+    // A publisher's signed installer package that may be installed.
+    [[nodiscard]] bool
+    hasPublisherPackageDownload(const InventoryRuleEnvironment& environment) const;
+    // The application completes the update without a hand-off.
+    [[nodiscard]] bool hasAutomaticInstallRoute(const InventoryRuleEnvironment& environment) const;
+    // The update goes to the application's own updater, the publisher or manual guidance.
+    [[nodiscard]] bool requiresUpdateHandOff(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    installsThroughPublisherPath(const InventoryRuleEnvironment& environment) const;
+    // The publisher-specific conditions the installers place on the current offer hold; true for
+    // every item no publisher condition covers.
+    [[nodiscard]] bool usesPublisherInstallPath(bool oneDriveProductionFlag,
+                                                const InventoryRuleEnvironment& environment) const;
+    // The download (or redirect) location is acceptable for this item.
+    [[nodiscard]] bool
+    isAcceptedPublisherDownloadURL(const URL& url,
+                                   const InventoryRuleEnvironment& environment) const;
+
+    // In-app update support and Homebrew cask install paths.
+
+    // The application can carry out this item's update, including the hand-offs it drives.
+    [[nodiscard]] bool supportsInAppInstall(const InventoryRuleEnvironment& environment) const;
+    // The update is a vendor package installed with administrator rights.
+    [[nodiscard]] bool isAdministratorInstalledVendorPackage() const;
+    [[nodiscard]] bool canUpdateThroughHomebrewCask() const;
+    [[nodiscard]] bool
+    canUpdateHomebrewCaskByDirectDownload(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] bool
+    canInstallHomebrewCaskUpdateDirectly(const InventoryRuleEnvironment& environment) const;
     // --- end of Routes ---
 
     // --- Rules: Presentation — status texts, primary action, confirmation prompt, detail header (AppInventoryItemPresentation.cpp) ---

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Sources/NativeSparkleHostPresentation.h"
 
 namespace veltrane {
 
@@ -29,6 +31,20 @@ struct InventoryRuleEnvironment {
     VeltraneArchitecture hostArchitecture = VeltraneArchitecture::unknown;
     // The running macOS version as "major.minor.patch".
     std::string macOSVersion = "15.0.0";
+
+    // --- Fields added by the rules of later topics (append new fields below, with a comment) ---
+
+    // How the item's installed application presents its own Sparkle updater. The composition root
+    // passes the shared presentation cache, keyed on the installed copy and read against the
+    // current system uptime. Empty, or absent for an item, means no readable setup: the verified
+    // disk-image route is then never taken.
+    std::function<std::optional<NativeSparkleHostPresentation>(const AppInventoryItem& item)>
+        nativeSparkleHostPresentation;
+
+    // This application's own bundle identifier, as its main bundle declares it. Routes that would
+    // replace the running application never apply to an item with this identifier (compared
+    // ignoring case). Empty when unknown: then no item counts as this application.
+    std::string ownBundleIdentifier;
 };
 
 } // namespace veltrane

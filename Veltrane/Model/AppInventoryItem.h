@@ -460,6 +460,25 @@ struct AppInventoryItem {
     // --- end of Routes ---
 
     // --- Rules: Presentation — status texts, primary action, confirmation prompt, detail header (AppInventoryItemPresentation.cpp) ---
+    // The status the row presents: `unknown` (titled "Manual") for rows whose check failed while
+    // their stored status still says `current`, `current` for a freshly installed update, and
+    // otherwise the App Store's presented status. Titles, help and symbols of a status are in
+    // AppInventoryItemPresentation.h.
+    [[nodiscard]] UpdateStatus displayedUpdateStatus() const;
+    // The one-line status text of the row: an explanation where the displayed status alone would
+    // mislead (a blocked source, a failed check, a held-back App Store offer), else the title of
+    // the displayed status.
+    [[nodiscard]] std::string
+    updateStatusDescription(const InventoryRuleEnvironment& environment) const;
+    // Button title and explanatory sentence of the row's primary update action.
+    [[nodiscard]] std::string
+    primaryUpdateActionTitle(const InventoryRuleEnvironment& environment) const;
+    [[nodiscard]] std::string
+    primaryUpdateActionExplanation(const InventoryRuleEnvironment& environment) const;
+    // The folder name of the Obsidian vault a plug-in row belongs to, and its caption
+    // ("Obsidian vault: <name>"); none for every other row.
+    [[nodiscard]] std::optional<std::string> obsidianVaultName() const;
+    [[nodiscard]] std::optional<std::string> obsidianVaultCaption() const;
     // --- end of Presentation ---
 
     // --- Rules: Judgement — update judgement, feed qualification, operations of the ignore and snooze stores (AppInventoryItemJudgement.cpp) ---

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Veltrane/Model/AppInventoryItem.h"
+
+namespace veltrane {
+
+// The words and symbols under which every view shows an item's status, source, update channel and
+// signing state, so that the list, the detail pane, the sidebar and the status card agree.
+// Titles and help texts are localized unless they are product or proper names; symbols are names
+// of the platform's symbol set, mapped to icons by the views.
+
+// Status of a row. `unknown` is titled "Manual" (its stored label stays "Unknown").
+[[nodiscard]] std::string localizedTitle(AppInventoryItem::UpdateStatus status);
+[[nodiscard]] std::string localizedHelp(AppInventoryItem::UpdateStatus status);
+[[nodiscard]] std::string_view symbolName(AppInventoryItem::UpdateStatus status);
+
+// Where the item was installed from.
+[[nodiscard]] std::string localizedTitle(AppInventoryItem::Source source);
+[[nodiscard]] std::string localizedHelp(AppInventoryItem::Source source);
+
+// The source of a channel's updates ("Homebrew" for both Homebrew channels); the channel's title
+// differs from it only for those two ("Homebrew Cask", "Homebrew Formula"), its help only for
+// `direct`.
+[[nodiscard]] std::string updateChannelSourceTitle(AppInventoryItem::UpdateChannel channel);
+[[nodiscard]] std::string localizedTitle(AppInventoryItem::UpdateChannel channel);
+[[nodiscard]] std::string localizedHelp(AppInventoryItem::UpdateChannel channel);
+[[nodiscard]] std::string_view symbolName(AppInventoryItem::UpdateChannel channel);
+
+[[nodiscard]] std::string displayText(AppInventoryItem::SigningStatus status);
+
+} // namespace veltrane

@@ -24,7 +24,7 @@ inline constexpr std::string_view acornTeamIdentifier = "WZCN9FMA8T";
 // SHA-256 (lower-case hexadecimal) of the publisher's Sparkle EdDSA public key text, taken with
 // every white-space and line-break character removed.
 inline constexpr std::string_view acornPinnedSparkleKeyDigest =
-    "0000000000000000000000000000000000000000000000000000000000000000";
+    "a6ef191217bdaf5ac6239e543a1f79034c43f7c776ab54aed20815eec874c7ce";
 
 // Built once, on first use, and shared.
 [[nodiscard]] const URL& acornVersionedFeedURL();

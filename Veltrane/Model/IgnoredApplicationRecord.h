@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
-#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Plugins/ObsidianPluginInstallationIdentity.h"
 #include "Veltrane/Support/CalendarArithmetic.h"
@@ -205,8 +204,7 @@ struct CategorizedInventoryIdentity {
 // The category an ignore of `item` is listed under.
 [[nodiscard]] AppIgnoreCategory ignoreCategoryFor(const AppInventoryItem& item);
 // What an ignore of `item` records: its identity, name, comparable installed version, category.
-[[nodiscard]] AppIgnoreItemFacts ignoreItemFacts(const AppInventoryItem& item,
-                                                 const InventoryRuleEnvironment& environment);
+[[nodiscard]] AppIgnoreItemFacts ignoreItemFacts(const AppInventoryItem& item);
 // The item's id, bundle identifier and ignore category.
 [[nodiscard]] CategorizedInventoryIdentity
 categorizedInventoryIdentity(const AppInventoryItem& item);
@@ -306,8 +304,7 @@ public:
     bool assignMissingCategories(std::span<const CategorizedInventoryIdentity> inventory) const;
 
     // The same operations given inventory items.
-    void ignore(const AppInventoryItem& item, AppIgnoreDuration duration,
-                const InventoryRuleEnvironment& environment) const;
+    void ignore(const AppInventoryItem& item, AppIgnoreDuration duration) const;
     void resumeItem(const AppInventoryItem& item) const;
     // Takes any range of items (a braced list still means the identities above).
     template <std::ranges::input_range Inventory>

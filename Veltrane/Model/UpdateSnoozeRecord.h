@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Veltrane/Model/IgnoredApplicationRecord.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
@@ -145,8 +146,7 @@ struct AppUpdateSnoozeItemFacts {
 // The offer `item` shows now: its latest version and build, download location and status label.
 [[nodiscard]] UpdateOfferFacts updateOfferFacts(const AppInventoryItem& item);
 // What a snooze of `item` records.
-[[nodiscard]] AppUpdateSnoozeItemFacts snoozeItemFacts(const AppInventoryItem& item,
-                                                       const InventoryRuleEnvironment& environment);
+[[nodiscard]] AppUpdateSnoozeItemFacts snoozeItemFacts(const AppInventoryItem& item);
 // The snooze that covers `item` at `at` (as above, with `hasAvailableUpdate` asked of the item).
 [[nodiscard]] std::optional<AppUpdateSnoozeRecord>
 activeSnooze(std::span<const AppUpdateSnoozeRecord> records, Date at, const AppInventoryItem& item,
@@ -175,8 +175,7 @@ public:
     // Snoozes the item's current offer from now for `duration`: drops every record that has
     // expired by now (of any item) and every record of this item, appends the new one and saves.
     void recordSnooze(const AppUpdateSnoozeItemFacts& item, AppUpdateSnoozeDuration duration) const;
-    void recordSnooze(const AppInventoryItem& item, AppUpdateSnoozeDuration duration,
-                      const InventoryRuleEnvironment& environment) const;
+    void recordSnooze(const AppInventoryItem& item, AppUpdateSnoozeDuration duration) const;
     // Removes every record (expired ones too) that belongs to the item, and saves.
     void resumeItem(const InstallationMatchSubject& item) const;
     void resumeItem(const AppInventoryItem& item) const;

@@ -1,0 +1,367 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "Veltrane/Catalog/CatalogPackageContainment.h"
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/PinnedDigest.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
+#include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Support/Regex.h"
+#include "Veltrane/Support/Text.h"
+#include "Veltrane/Updates/PublisherTrustRules.h"
+
+namespace veltrane {
+
+namespace {
+
+// --- Configuration data of the rules below ---
+
+// The one application released on GitHub whose digest-pinned downloads are reviewed by their
+// release-asset path rather than by a cask token.
+constexpr std::string_view tinycastBundleIdentifier = "com.tinycast.app";
+constexpr std::string_view tinycastBetaBundleIdentifier = "com.tinycast.app.beta";
+constexpr std::string_view tinycastRepositoryOwner = "tinycast-studio";
+constexpr std::string_view tinycastRepositoryName = "tinycast";
+constexpr std::int64_t tinycastRepositoryID = 681245709;
+
+constexpr std::string_view kerligBundleIdentifier = "com.electron.kerlig";
+constexpr std::string_view yuzuBundleIdentifier = "com.yuzu-emu.yuzu";
+constexpr std::string_view realVNCConnectBundleIdentifier = "com.realvnc.rvncconnect";
+constexpr std::string_view captureOneBundleIdentifier = "com.captureone.captureone16";
+constexpr std::string_view diskDrillBundleIdentifier = "com.cleverfiles.diskdrill";
+
+// Applications whose offer counts as a major upgrade when its first version component grows,
+// compared with the lower-cased bundle identifier. The last seven carry their developers' own
+// names and are configuration data.
+constexpr std::array<std::string_view, 14> majorVersionPublisherBundleIdentifiers = {
+    "com.scootersoftware.beyondcompare",
+    "com.flyingmeat.retrobatch",
+    "com.cisdem.videoconverter",
+    "com.techsmith.camtasia",
+    "com.idemfactor.click2minimize",
+    "com.wondershare.recoverit.videorepair",
+    "net.maxon.cinema4d",
+    "com.jonasweir.qspacepro",       // QSpace Pro
+    "com.rubenlaszlo.bartender",     // Bartender
+    "com.petrasund.lingon.pro10",    // Lingon Pro 10
+    "com.hollisvane.tagrenamer",     // tag tools: file renamer
+    "com.hollisvane.tagreplace",     // tag tools: search and replace in tag text
+    "com.hollisvane.deadtracks",     // tag tools: dead-track remover
+    "com.hollisvane.tagtotagcopier", // tag tools: tag-to-tag copier
+};
+
+// Versions numbered by year do not count as major upgrades.
+constexpr std::int64_t firstYearVersionNumber = 1900;
+
+constexpr std::array<std::string_view, 4> digestPinnedGitHubExtensions = {"app", "dmg", "zip",
+                                                                          "7z"};
+constexpr std::array<std::string_view, 3> digestPinnedRepositoryExtensions = {"zip", "dmg", "7z"};
+
+// --- Helpers ---
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& values, std::string_view value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+bool isBlank(const std::optional<std::string>& text) {
+    return !hasNonBlankText(text);
+}
+
+std::string lowercasedBundleIdentifier(const AppInventoryItem& item) {
+    return text::lowercased(item.bundleIdentifier);
+}
+
+std::string lowercasedExtension(const URL& url) {
+    return text::lowercased(url.pathExtension());
+}
+
+// A whole integer as a version component reads it: ASCII digits with an optional sign, within 64
+// bits. Anything else (blank, other characters, overflow) is not an integer.
+std::optional<std::int64_t> integerValue(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The pieces of a version between its dots, empty pieces skipped.
+std::vector<std::string_view> dotSeparatedParts(std::string_view version) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= version.size()) {
+        const std::size_t dot = std::min(version.find('.', start), version.size());
+        if (dot > start) {
+            parts.push_back(version.substr(start, dot - start));
+        }
+        start = dot + 1;
+    }
+    return parts;
+}
+
+// The first two dot-separated parts that are integers.
+std::vector<std::int64_t> leadingIntegerPair(std::string_view version) {
+    std::vector<std::int64_t> values;
+    const std::vector<std::string_view> parts = dotSeparatedParts(version);
+    for (std::size_t index = 0; index < parts.size() && index < 2; ++index) {
+        if (const auto value = integerValue(parts[index])) {
+            values.push_back(*value);
+        }
+    }
+    return values;
+}
+
+// A change of the first or the second component is a new major release of this application.
+bool isCaptureOneMajorUpgrade(const AppInventoryItem& item) {
+    if (!item.latestVersion) {
+        return false;
+    }
+    const std::vector<std::int64_t> installed = leadingIntegerPair(item.version);
+    const std::vector<std::int64_t> offered = leadingIntegerPair(*item.latestVersion);
+    if (installed.size() != 2 || offered.size() != 2) {
+        // Without two numbers to compare the offer cannot be shown to stay within the release.
+        return true;
+    }
+    return std::lexicographical_compare(installed.begin(), installed.end(), offered.begin(),
+                                        offered.end());
+}
+
+// The first core component of a semantic version, when it is a number before year numbering.
+std::optional<std::int64_t> preYearMajorComponent(std::string_view version) {
+    if (version.find('.') == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto parsed = SemanticAppVersionParseCache::shared().parsedVersion(version);
+    if (!parsed || parsed->core.empty()) {
+        return std::nullopt;
+    }
+    const auto major = integerValue(parsed->core.front());
+    if (!major || *major >= firstYearVersionNumber) {
+        return std::nullopt;
+    }
+    return major;
+}
+
+bool isDiskDrillMajorUpgrade(const AppInventoryItem& item) {
+    std::optional<std::string> offered;
+    if (const auto metadata = item.effectiveLatestVersionMetadata();
+        metadata && metadata->marketingVersion) {
+        offered = metadata->marketingVersion;
+    } else {
+        offered = item.latestVersion;
+    }
+    if (!offered) {
+        return false;
+    }
+    const auto installedMajor = preYearMajorComponent(item.version);
+    const auto offeredMajor = preYearMajorComponent(*offered);
+    return installedMajor && offeredMajor && *installedMajor < *offeredMajor;
+}
+
+bool isPublisherMajorUpgrade(const AppInventoryItem& item) {
+    const std::vector<std::string_view> installedParts = dotSeparatedParts(item.version);
+    if (installedParts.empty() || !item.latestVersion) {
+        return false;
+    }
+    const std::vector<std::string_view> offeredParts = dotSeparatedParts(*item.latestVersion);
+    if (offeredParts.empty()) {
+        return false;
+    }
+    const auto installed = integerValue(installedParts.front());
+    const auto offered = integerValue(offeredParts.front());
+    return installed && offered && *installed < *offered;
+}
+
+// The release-asset path of the reviewed repository: "/owner/tinycast/releases/download/v<version>/
+// <file><version>.zip", the version written twice.
+bool isTinycastReleaseAssetPath(std::string_view path, bool isBeta) {
+    static const Regex stablePath(
+        "^/" + Regex::escapedPattern(tinycastRepositoryOwner) + "/" +
+        Regex::escapedPattern(tinycastRepositoryName) +
+        "/releases/download/v([0-9]+\\.[0-9]+\\.[0-9]+)/Tinycast-Universal-\\1\\.zip$");
+    static const Regex betaPath(
+        "^/" + Regex::escapedPattern(tinycastRepositoryOwner) + "/" +
+        Regex::escapedPattern(tinycastRepositoryName) +
+        "/releases/download/v([0-9]+\\.[0-9]+\\.[0-9]+-beta\\.[0-9]+)/Tinycast-\\1\\.zip$");
+    return (isBeta ? betaPath : stablePath).matchesEntirely(path);
+}
+
+std::optional<std::string> tinycastReleaseSourceIdentifier(const AppInventoryItem& item) {
+    const bool isBeta = item.bundleIdentifier == tinycastBetaBundleIdentifier;
+    if (!isBeta && item.bundleIdentifier != tinycastBundleIdentifier) {
+        return std::nullopt;
+    }
+    if (!item.updateDownloadURL) {
+        return std::nullopt;
+    }
+    const URL& url = *item.updateDownloadURL;
+    if (url.scheme() != "https" || url.host() != gitHubWebHost || url.user() || url.password() ||
+        url.port() || url.query() || url.fragment()) {
+        return std::nullopt;
+    }
+    if (!isTinycastReleaseAssetPath(url.path(), isBeta)) {
+        return std::nullopt;
+    }
+    return "github:" + std::to_string(tinycastRepositoryID) + ":" +
+           std::string(tinycastRepositoryOwner) + "/" + std::string(tinycastRepositoryName);
+}
+
+// PENDING-NEIGHBOURS: publisher trust's record builders; none is built until they are merged.
+bool canBuildLicenseCoverageIdentity(const AppInventoryItem& /*item*/,
+                                     const InventoryRuleEnvironment& /*environment*/) {
+    return false;
+}
+bool canBuildEdenForgejoConsentIdentity(const AppInventoryItem& /*item*/,
+                                        const InventoryRuleEnvironment& /*environment*/) {
+    return false;
+}
+bool canBuildUnsignedUpdateTrustIdentity(const AppInventoryItem& /*item*/,
+                                         const InventoryRuleEnvironment& /*environment*/) {
+    return false;
+}
+bool canBuildSignedPackageTrustIdentity(const AppInventoryItem& /*item*/,
+                                        const InventoryRuleEnvironment& /*environment*/) {
+    return false;
+}
+bool canBuildInvalidSignatureTrustIdentity(const AppInventoryItem& /*item*/,
+                                           const InventoryRuleEnvironment& /*environment*/) {
+    return false;
+}
+
+} // namespace
+
+bool AppInventoryItem::installRequiresReview(const InventoryRuleEnvironment& environment) const {
+    if (isCatalogPackageContainmentBlocked(*this)) {
+        return false;
+    }
+    if (hasKerligUpdate(environment)) {
+        return canBuildLicenseCoverageIdentity(*this, environment);
+    }
+    if (bundleIdentifier == yuzuBundleIdentifier) {
+        return canBuildEdenForgejoConsentIdentity(*this, environment);
+    }
+    return hasDigestPinnedPublisherRepositoryDownload() || hasDigestPinnedGitHubDownload() ||
+           hasUserTrustedUnsignedUpdate(environment) || hasUserTrustedSignedPackage(environment) ||
+           hasUserTrustedInvalidSignature(environment);
+}
+
+bool AppInventoryItem::hasDigestPinnedGitHubDownload() const {
+    if (signingStatus != SigningStatus::valid || !isBlank(teamIdentifier)) {
+        return false;
+    }
+    if (!releaseSourceIdentifier() || !updateDownloadURL) {
+        return false;
+    }
+    const auto& scheme = updateDownloadURL->scheme();
+    if (!scheme || text::lowercased(*scheme) != "https") {
+        return false;
+    }
+    return contains(digestPinnedGitHubExtensions, lowercasedExtension(*updateDownloadURL)) &&
+           normalizedPinnedSHA256Digest(expectedUpdateSHA256).has_value();
+}
+
+bool AppInventoryItem::hasDigestPinnedPublisherRepositoryDownload() const {
+    if (isCatalogPackageContainmentBlocked(*this) || !requiresAssistedInstall) {
+        return false;
+    }
+    if (updateArtifactNotarizationStatus == ArtifactNotarizationStatus::notNotarized ||
+        updateArtifactNotarizationStatus == ArtifactNotarizationStatus::failed) {
+        return false;
+    }
+    if (!isBlank(teamIdentifier) || !updatePublisherIdentity ||
+        !matchesBundleIdentifier(*updatePublisherIdentity, *this)) {
+        return false;
+    }
+    if (!gitHubReleaseURLMatchesRepository(updateDownloadURL,
+                                           updatePublisherIdentity->githubRepositoryFullName)) {
+        return false;
+    }
+    return contains(digestPinnedRepositoryExtensions, lowercasedExtension(*updateDownloadURL)) &&
+           normalizedPinnedSHA256Digest(expectedUpdateSHA256).has_value();
+}
+
+bool AppInventoryItem::hasUserTrustedUnsignedUpdate(
+    const InventoryRuleEnvironment& environment) const {
+    return !isCatalogPackageContainmentBlocked(*this) &&
+           canBuildUnsignedUpdateTrustIdentity(*this, environment);
+}
+
+bool AppInventoryItem::hasUserTrustedSignedPackage(
+    const InventoryRuleEnvironment& environment) const {
+    // This publisher's package is installed by rules of its own.
+    if (isCatalogPackageContainmentBlocked(*this) ||
+        lowercasedBundleIdentifier(*this) == realVNCConnectBundleIdentifier) {
+        return false;
+    }
+    return canBuildSignedPackageTrustIdentity(*this, environment);
+}
+
+bool AppInventoryItem::hasUserTrustedInvalidSignature(
+    const InventoryRuleEnvironment& environment) const {
+    return !isCatalogPackageContainmentBlocked(*this) &&
+           canBuildInvalidSignatureTrustIdentity(*this, environment);
+}
+
+std::optional<std::string> AppInventoryItem::releaseSourceIdentifier() const {
+    switch (updateChannel) {
+    case UpdateChannel::direct:
+        return tinycastReleaseSourceIdentifier(*this);
+    case UpdateChannel::homebrewCask:
+        if (isBlank(homebrewCaskToken)) {
+            return std::nullopt;
+        }
+        return homebrewCaskToken;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool AppInventoryItem::isMajorVersionUpgrade() const {
+    const std::string identifier = lowercasedBundleIdentifier(*this);
+    if (identifier == captureOneBundleIdentifier) {
+        return isCaptureOneMajorUpgrade(*this);
+    }
+    if (identifier == diskDrillBundleIdentifier) {
+        return isDiskDrillMajorUpgrade(*this);
+    }
+    if (contains(majorVersionPublisherBundleIdentifiers, identifier)) {
+        return isPublisherMajorUpgrade(*this);
+    }
+    return false;
+}
+
+bool AppInventoryItem::hasKerligUpdate(const InventoryRuleEnvironment& environment) const {
+    return lowercasedBundleIdentifier(*this) == kerligBundleIdentifier &&
+           hasAvailableUpdate(environment);
+}
+
+bool AppInventoryItem::requiresOperatingSystemReview() const {
+    return latestVersionMetadata && latestVersionMetadata->compatibilityEvidence &&
+           latestVersionMetadata->compatibilityEvidence->requiresOperatingSystemReview == true;
+}
+
+std::optional<std::string> AppInventoryItem::operatingSystemReviewMessage() const {
+    if (!requiresOperatingSystemReview()) {
+        return std::nullopt;
+    }
+    return latestVersionMetadata->compatibilityEvidence->operatingSystemReviewMessage();
+}
+
+} // namespace veltrane

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -94,6 +95,10 @@ InstalledArtifact InstalledArtifact::fromItem(const AppInventoryItem& item,
                                               InstalledApplicationIdentity applicationIdentity) {
     return fromValues(item.id, item.path, std::move(applicationIdentity), item.architectures,
                       item.version, item.build);
+}
+
+InstalledArtifact InstalledArtifact::fromItem(const AppInventoryItem& item) {
+    return fromItem(item, makeInstalledApplicationIdentity(item));
 }
 
 UpdateEvidence::Claim claimForUpdateStatus(AppInventoryItem::UpdateStatus status) {

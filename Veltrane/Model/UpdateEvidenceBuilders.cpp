@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/SparkleUpdateCheckResult.h"
@@ -256,6 +257,34 @@ UpdateEvidence UpdateEvidence::fromMicrosoftCheck(const AppInventoryItem& item,
     evidence.sourceOwnership = SourceOwnership::confirmed;
     evidence.proposedUpdateChannel = Channel::microsoftAutoUpdate;
     return evidence;
+}
+
+UpdateEvidence UpdateEvidence::fromExistingItem(const AppInventoryItem& item) {
+    return fromExistingItem(item, makeInstalledApplicationIdentity(item));
+}
+
+UpdateEvidence
+UpdateEvidence::fromAdobeCreativeCloud(const AppInventoryItem& item,
+                                       const AdobeCreativeCloudUpdateResult& result) {
+    return fromAdobeCreativeCloud(item, makeInstalledApplicationIdentity(item), result);
+}
+
+UpdateEvidence UpdateEvidence::fromUserUpdateSource(const AppInventoryItem& item,
+                                                    const UserUpdateSourceCheckResult& result,
+                                                    AppInventoryItem::UpdateStatus updateStatus) {
+    return fromUserUpdateSource(item, makeInstalledApplicationIdentity(item), result, updateStatus);
+}
+
+UpdateEvidence UpdateEvidence::fromSparkleCheck(const AppInventoryItem& item,
+                                                const SparkleUpdateCheckResult& result,
+                                                AppInventoryItem::UpdateStatus updateStatus) {
+    return fromSparkleCheck(item, makeInstalledApplicationIdentity(item), result, updateStatus);
+}
+
+UpdateEvidence UpdateEvidence::fromMicrosoftCheck(const AppInventoryItem& item,
+                                                  const MicrosoftUpdateCheckResult& result,
+                                                  AppInventoryItem::UpdateStatus updateStatus) {
+    return fromMicrosoftCheck(item, makeInstalledApplicationIdentity(item), result, updateStatus);
 }
 
 } // namespace veltrane

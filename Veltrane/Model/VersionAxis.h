@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,18 @@ truncatedToReferenceRuns(std::string_view text, std::span<const std::string> ref
                                                    std::string_view version, std::string_view build,
                                                    std::optional<std::string_view> offeredVersion,
                                                    std::optional<std::string_view> offeredBuild);
+
+// The whole text read as an integer: ASCII digits with an optional sign, within 64 bits.
+[[nodiscard]] std::optional<std::int64_t> integerValueOfRun(std::string_view text);
+
+// How the extra number of an App Store offer written as the installed version plus one more
+// number ("1.4.2.310" for version "1.4.2") orders against the installed build, which may itself
+// carry the version in front ("1.4.2.309"): ascending when the offered number is older. None
+// unless the version has exactly three numeric parts and all three texts, trimmed, are plain
+// dotted numbers.
+[[nodiscard]] std::optional<ComparisonResult>
+appStoreBuildSuffixOrder(std::string_view version, std::string_view build,
+                         std::string_view offeredVersion);
 
 // The offered build that goes with an offered metadata record of the item (the record's
 // `offeredBuildText`): none unless the record's marketing version is the item's `latestVersion`

@@ -31,4 +31,22 @@ namespace veltrane {
 
 [[nodiscard]] std::string displayText(AppInventoryItem::SigningStatus status);
 
+// The check errors the scan, the catalog resolution and the view model record while an offer is
+// held back; the status description recognises them as whole texts.
+inline constexpr std::string_view updateSourceUnavailableCheckError =
+    "Update source unavailable. Downloads remain blocked until the publisher\u2019s source is "
+    "verified again.";
+inline constexpr std::string_view verifyingInstallerCheckError =
+    "Verifying installer. Veltrane is checking the publisher\u2019s package before offering this "
+    "update.";
+
+// The maker's own staging builds, recognised by their lower-cased bundle identifier.
+inline constexpr std::string_view stagingBuildBundleIdentifier =
+    "com.zantiva-technologies.veltrane.staging";
+inline constexpr std::string_view stagingBuildUIBundleIdentifier =
+    "com.zantiva-technologies.veltrane.staging.ui";
+
+// The AI writing assistant whose reviewed updates are titled "Review & Install".
+inline constexpr std::string_view kerligBundleIdentifier = "com.electron.kerlig";
+
 } // namespace veltrane

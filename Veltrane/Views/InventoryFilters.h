@@ -2,14 +2,13 @@
 
 #include <string>
 
+#include "Veltrane/Model/InventoryUpdateCategory.h"
+
 namespace veltrane {
 
-// The inventory list's update categories, sidebar filters and sort order, with their titles.
+// The inventory list's sidebar filters and sort order, and the titles of the update categories.
 // Which items a category or filter admits, and how the list sorts, belong to the list and the
 // rules that ask for them.
-
-// The categories under which updates are listed and run.
-enum class InventoryUpdateCategory { applications, formulae, packages, plugins, components, macOS };
 
 enum class InventoryArchitectureFilter { appleSilicon, intel, universal, unknown };
 

@@ -9,6 +9,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppcastRepair.h"
 #include "Veltrane/Support/Text.h"
+
 #include "tests/support/InventoryItemFixtures.h"
 #include "tests/support/Sandbox.h"
 
@@ -70,9 +71,7 @@ TEST(AcornFeedQualification, OnlyThePublishersOwnDirectCopyOnTheVersionedFeedQua
         {"identifier in capitals", [](Item& i) { i.bundleIdentifier = "COM.FLYINGMEAT.ACORN8"; },
          true},
         {"key wrapped over lines",
-         [](Item& i) {
-             i.sparklePublicEDKey = "AWK71IFUIeqG/JOHrbHx\n32Hp4zZYL2niKlMJxki2YnE=\n";
-         },
+         [](Item& i) { i.sparklePublicEDKey = "AWK71IFUIeqG/JOHrbHx\n32Hp4zZYL2niKlMJxki2YnE=\n"; },
          true},
         {"signature managed", [](Item& i) { i.signingStatus = Item::SigningStatus::managed; },
          false},
@@ -86,8 +85,7 @@ TEST(AcornFeedQualification, OnlyThePublishersOwnDirectCopyOnTheVersionedFeedQua
         {"other feed",
          [](Item& i) { i.appcastURL = testURL("https://example.com/acorn8update.xml"); }, false},
         {"no appcast", [](Item& i) { i.appcastURL.reset(); }, false},
-        {"other application", [](Item& i) { i.bundleIdentifier = "com.flyingmeat.Acorn7"; },
-         false},
+        {"other application", [](Item& i) { i.bundleIdentifier = "com.flyingmeat.Acorn7"; }, false},
         {"team in other letter case",
          [](Item& i) { i.teamIdentifier = text::lowercased(acornTeamIdentifier); }, false},
         {"no team", [](Item& i) { i.teamIdentifier.reset(); }, false},

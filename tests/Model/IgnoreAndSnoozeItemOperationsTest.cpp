@@ -10,6 +10,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/IgnoredApplicationRecord.h"
 #include "Veltrane/Model/UpdateSnoozeRecord.h"
+
 #include "tests/support/InventoryItemFixtures.h"
 
 namespace veltrane {
@@ -45,8 +46,9 @@ TEST(IgnoreCategoryForItem, PlacesEachKindOfRowUnderItsPage) {
         {"audio plug-in id",
          makeTestItem([](Item& i) { i.id = "audio-plugin:/Library/Audio/Synth.vst3"; }),
          AppIgnoreCategory::plugins},
-        {"plug-in extension in any case",
-         makeTestItem([](Item& i) { i.path = "/Library/Audio/Plug-Ins/Components/Synth.COMPONENT"; }),
+        {"plug-in extension in any case", makeTestItem([](Item& i) {
+             i.path = "/Library/Audio/Plug-Ins/Components/Synth.COMPONENT";
+         }),
          AppIgnoreCategory::plugins},
         {"Homebrew formula", makeTestItem([](Item& i) {
              i.path = "homebrew-formula:wget";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+
 #include "tests/support/InventoryItemFixtures.h"
 
 namespace veltrane {
@@ -57,9 +58,8 @@ TEST(UpdateJudgement, StatusesWithoutAnOfferDecideBeforeAnyRoute) {
     };
     for (const auto& testCase : cases) {
         // An offer that every channel rule would call safe must not matter here.
-        const auto item = offeringOn(Channel::homebrewCask, [&](Item& i) {
-            i.updateStatus = testCase.status;
-        });
+        const auto item =
+            offeringOn(Channel::homebrewCask, [&](Item& i) { i.updateStatus = testCase.status; });
         EXPECT_EQ(UpdateJudgement::recommendationFor(item, false, false, {}), testCase.expected)
             << toRawValue(testCase.status);
         EXPECT_EQ(UpdateJudgement::recommendationFor(item, true, false, {}), Recommendation::wait)
@@ -77,9 +77,8 @@ TEST(UpdateJudgement, ASnoozedItemWaitsAndSaysSo) {
 }
 
 TEST(UpdateJudgement, StatusSpecificTitlesAndSummaries) {
-    const auto discontinued = judge(makeTestItem([](Item& i) {
-        i.updateStatus = Status::discontinued;
-    }));
+    const auto discontinued =
+        judge(makeTestItem([](Item& i) { i.updateStatus = Status::discontinued; }));
     EXPECT_EQ(discontinued.recommendation, Recommendation::noAction);
     EXPECT_EQ(discontinued.title, "No Longer Maintained");
     EXPECT_EQ(discontinued.summary,
@@ -90,18 +89,16 @@ TEST(UpdateJudgement, StatusSpecificTitlesAndSummaries) {
     EXPECT_EQ(current.title, "No Action");
     EXPECT_EQ(current.summary, "No update action is needed right now.");
 
-    const auto conflict = judge(offeringOn(Channel::appStore, [](Item& i) {
-        i.updateStatus = Status::sourceConflict;
-    }));
+    const auto conflict = judge(
+        offeringOn(Channel::appStore, [](Item& i) { i.updateStatus = Status::sourceConflict; }));
     EXPECT_EQ(conflict.recommendation, Recommendation::reviewFirst);
     EXPECT_EQ(conflict.summary,
               "Veltrane found both an App Store receipt and a Homebrew receipt, but could not "
               "prove that Homebrew owns this exact app installation. App Store handling is "
               "preserved until the source can be verified.");
 
-    const auto administrator = judge(offeringOn(Channel::direct, [](Item& i) {
-        i.updateStatus = Status::requiresAdministrator;
-    }));
+    const auto administrator = judge(offeringOn(
+        Channel::direct, [](Item& i) { i.updateStatus = Status::requiresAdministrator; }));
     EXPECT_EQ(administrator.summary,
               "This update needs administrator approval, so review the install before "
               "proceeding.");
@@ -128,29 +125,32 @@ TEST(UpdateJudgement, ChannelRulesForOffersNoEarlierRuleDecides) {
          Recommendation::safeToUpdate},
         {"Teams without a publisher package", offeringOn(Channel::microsoftTeams),
          Recommendation::vendorHandoff},
-        {"Homebrew formula", offeringOn(Channel::homebrewFormula, [](Item& i) {
-             i.id = i.path = "homebrew-formula:wget";
-         }),
+        {"Homebrew formula",
+         offeringOn(Channel::homebrewFormula,
+                    [](Item& i) { i.id = i.path = "homebrew-formula:wget"; }),
          Recommendation::safeToUpdate},
         {"untracked Homebrew formula", offeringOn(Channel::homebrewFormula),
          Recommendation::manualUpdate},
         {"signed direct download", offeringOn(Channel::direct), Recommendation::safeToUpdate},
-        {"Electron without a team", offeringOn(Channel::electron, [](Item& i) {
-             i.teamIdentifier = " ";
-         }),
+        {"Electron without a team",
+         offeringOn(Channel::electron, [](Item& i) { i.teamIdentifier = " "; }),
          Recommendation::reviewFirst},
         {"Tauri without a listed artifact", offeringOn(Channel::tauri),
          Recommendation::reviewFirst},
-        {"Sparkle signed with material but no archive length", offeringOn(Channel::sparkle, [](Item& i) {
-             i.sparklePublicEDKey = "key";
-             i.sparkleArchiveSignature = "signature";
-         }),
+        {"Sparkle signed with material but no archive length",
+         offeringOn(Channel::sparkle,
+                    [](Item& i) {
+                        i.sparklePublicEDKey = "key";
+                        i.sparkleArchiveSignature = "signature";
+                    }),
          Recommendation::reviewFirst},
-        {"Sparkle signed with material and archive length", offeringOn(Channel::sparkle, [](Item& i) {
-             i.sparklePublicEDKey = "key";
-             i.sparkleArchiveSignature = "signature";
-             i.sparkleArchiveLength = 1024;
-         }),
+        {"Sparkle signed with material and archive length",
+         offeringOn(Channel::sparkle,
+                    [](Item& i) {
+                        i.sparklePublicEDKey = "key";
+                        i.sparkleArchiveSignature = "signature";
+                        i.sparkleArchiveLength = 1024;
+                    }),
          Recommendation::safeToUpdate},
         {"npm", offeringOn(Channel::npm), Recommendation::manualUpdate},
         {"tracked source", offeringOn(Channel::trackedSource), Recommendation::manualUpdate},
@@ -161,10 +161,31 @@ TEST(UpdateJudgement, ChannelRulesForOffersNoEarlierRuleDecides) {
     }
 }
 
-TEST(UpdateJudgement, TheApplicationItselfIsUpdatedManually) {
-    const auto self = offeringOn(Channel::microsoftAutoUpdate, [](Item& i) {
-        i.bundleIdentifier = "com.Example.Veltrane";
+TEST(UpdateJudgement, AnOperatingSystemReviewAsksForReviewAndExplainsItselfEvenWhenSnoozed) {
+    const auto item = offeringOn(Channel::microsoftAutoUpdate, [](Item& i) {
+        i.latestVersionMetadata =
+            AppVersionMetadata{.marketingVersion = "2.0",
+                               .compatibilityEvidence = UpdateCompatibilityEvidence{
+                                   .sourceURL = testURL("https://example.com/compat"),
+                                   .context = {.architecture = "arm64", .systemVersion = "26.1"},
+                                   .available = true,
+                                   .requiresOperatingSystemReview = true}};
     });
+    const std::string message =
+        "This update source was reviewed for earlier macOS versions. Compatibility with macOS "
+        "26.1 has not been confirmed. The app may not work correctly after updating. You can "
+        "choose to continue with this update.";
+    const auto judgement = judge(item);
+    EXPECT_EQ(judgement.recommendation, Recommendation::reviewFirst);
+    EXPECT_EQ(judgement.summary, message);
+    const auto snoozed = judge(item, /*isSnoozed=*/true);
+    EXPECT_EQ(snoozed.recommendation, Recommendation::wait);
+    EXPECT_EQ(snoozed.summary, message);
+}
+
+TEST(UpdateJudgement, TheApplicationItselfIsUpdatedManually) {
+    const auto self = offeringOn(Channel::microsoftAutoUpdate,
+                                 [](Item& i) { i.bundleIdentifier = "com.Example.Veltrane"; });
     InventoryRuleEnvironment environment;
     EXPECT_EQ(judge(self, false, false, environment).recommendation, Recommendation::safeToUpdate);
     environment.ownBundleIdentifier = "COM.EXAMPLE.VELTRANE";
@@ -217,8 +238,8 @@ TEST(UpdateJudgement, SecurityMentionsAreFoundInTheJoinedLowerCasedNotes) {
         {"zero-day in the summary", "Fixes a Zero-Day bug", std::nullopt, true},
         {"plain notes", "Bug fixes and improvements.", "https://example.com/notes", false},
         {"no notes", std::nullopt, std::nullopt, false},
-        // The two texts are joined with a space, so a word split across them is no mention.
-        {"split across summary and link", "secu", "https://rity.example.com/", false},
+        // The two texts are joined with a space, so a term split across them is no mention.
+        {"split across summary and link", "Fixes a zero-", "day://notes", false},
     };
     for (const auto& testCase : cases) {
         const auto item = makeTestItem([&](Item& i) {

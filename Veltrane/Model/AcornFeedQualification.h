@@ -12,7 +12,9 @@ namespace veltrane {
 // feed under a latest path. The appcast check reads the latest feed only for a copy proven to be
 // the publisher's own (`AppInventoryItem::qualifiesForAcornLatestFeed`).
 //
-// The feed URLs, the team identifier and the key digest are configuration data of the build.
+// The feed URLs, the team identifier and the key digest are configuration data of the build. A
+// build whose team identifier or key digest is not the publisher's qualifies no installed copy,
+// which leaves the check on the versioned feed: the safe side.
 
 inline constexpr std::string_view acornBundleIdentifier = "com.flyingmeat.Acorn8"; // any case
 inline constexpr std::string_view acornVersionedFeedURLText =

@@ -349,7 +349,7 @@ AppInventoryItem::UpdateStatus AppInventoryItem::displayedUpdateStatus() const {
 std::string
 AppInventoryItem::updateStatusDescription(const InventoryRuleEnvironment& environment) const {
     if (const auto ownership = blackmagicInstallerOwnership(*this)) {
-        if (ownership->checkError) {
+        if (hasNonBlankText(ownership->checkError)) {
             return couldNotVerify();
         }
         if (ownership->isComponent) {

@@ -41,10 +41,10 @@ struct InventoryRuleEnvironment {
     std::function<std::optional<NativeSparkleHostPresentation>(const AppInventoryItem& item)>
         nativeSparkleHostPresentation;
 
-    // This application's own bundle identifier, as its main bundle declares it. Routes that would
-    // replace the running application never apply to an item with this identifier (compared
-    // ignoring case). Empty when unknown: then no item counts as this application.
-    std::string ownBundleIdentifier;
+    // This application's own bundle identifier, as its main bundle declares it (the shipped one
+    // unless the composition root reads another). Routes that would replace the running
+    // application never apply to an item with this identifier, compared ignoring case.
+    std::string ownBundleIdentifier = "com.zantiva-technologies.Veltrane";
 
     // Whether this build's Go package update policy (a resource the application reads once per
     // launch) enables Go tool updates. False, the answer for a missing or unreadable policy,

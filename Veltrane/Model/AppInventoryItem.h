@@ -482,6 +482,13 @@ struct AppInventoryItem {
     // --- end of Presentation ---
 
     // --- Rules: Judgement — update judgement, feed qualification, operations of the ignore and snooze stores (AppInventoryItemJudgement.cpp) ---
+    // The offer names a download location and the installed copy carries a valid team signature
+    // (`hasValidTeamSignature`).
+    [[nodiscard]] bool hasSignedPublisherDownload() const;
+    // Proof that this copy is the Acorn 8 publisher's own, directly distributed, validly signed
+    // application on the versioned feed, which lets the appcast check read the latest feed too.
+    // Reads the bundle at `path` (an App Store receipt there disqualifies it).
+    [[nodiscard]] bool qualifiesForAcornLatestFeed() const;
     // --- end of Judgement ---
 };
 

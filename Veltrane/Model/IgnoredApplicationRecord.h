@@ -2,14 +2,17 @@
 
 #include <array>
 #include <chrono>
+#include <concepts>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Plugins/ObsidianPluginInstallationIdentity.h"
 #include "Veltrane/Support/CalendarArithmetic.h"
@@ -192,6 +195,20 @@ struct CategorizedInventoryIdentity {
     AppIgnoreCategory category = AppIgnoreCategory::applications;
 };
 
+// The same facts read from an inventory item (AppInventoryItemJudgement.cpp).
+
+// What matching a stored ignore or snooze to `item` reads of it.
+[[nodiscard]] InstallationMatchSubject installationMatchSubject(const AppInventoryItem& item);
+// The item's id, path and update categories.
+[[nodiscard]] IgnoreCategoryFacts ignoreCategoryFacts(const AppInventoryItem& item);
+// The category an ignore of `item` is listed under.
+[[nodiscard]] AppIgnoreCategory ignoreCategoryFor(const AppInventoryItem& item);
+// What an ignore of `item` records: its identity, name, comparable installed version, category.
+[[nodiscard]] AppIgnoreItemFacts ignoreItemFacts(const AppInventoryItem& item);
+// The item's id, bundle identifier and ignore category.
+[[nodiscard]] CategorizedInventoryIdentity
+categorizedInventoryIdentity(const AppInventoryItem& item);
+
 namespace record_list_detail {
 
 // A list of records kept as the UTF-8 bytes of one JSON array, stored as a data value. A missing
@@ -285,6 +302,20 @@ public:
     // Gives each record stored without a category the category of the first inventory item with
     // the same plain identity. Saves and answers true only when a record received one.
     bool assignMissingCategories(std::span<const CategorizedInventoryIdentity> inventory) const;
+
+    // The same operations given inventory items.
+    void ignore(const AppInventoryItem& item, AppIgnoreDuration duration) const;
+    void resumeItem(const AppInventoryItem& item) const;
+    // Takes any range of items (a braced list still means the identities above).
+    template <std::ranges::input_range Inventory>
+    requires std::same_as<std::ranges::range_value_t<Inventory>, AppInventoryItem>
+    bool assignMissingCategories(const Inventory& inventory) const {
+        std::vector<CategorizedInventoryIdentity> identities;
+        for (const auto& item : inventory) {
+            identities.push_back(categorizedInventoryIdentity(item));
+        }
+        return assignMissingCategories(std::span<const CategorizedInventoryIdentity>(identities));
+    }
 
 private:
     UserDefaults* userDefaults_;

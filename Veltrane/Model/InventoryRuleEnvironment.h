@@ -45,6 +45,11 @@ struct InventoryRuleEnvironment {
     // unless the composition root reads another). Routes that would replace the running
     // application never apply to an item with this identifier, compared ignoring case.
     std::string ownBundleIdentifier = "com.zantiva-technologies.Veltrane";
+
+    // Whether this build's Go package update policy (a resource the application reads once per
+    // launch) enables Go tool updates. False, the answer for a missing or unreadable policy,
+    // keeps Go tools to manual updates.
+    bool goToolUpdatesEnabled = false;
 };
 
 } // namespace veltrane

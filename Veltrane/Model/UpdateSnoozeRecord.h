@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Veltrane/Model/IgnoredApplicationRecord.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
@@ -106,6 +107,10 @@ struct AppUpdateSnoozeRecord {
     // unchanged. Expiry and identity are not looked at.
     [[nodiscard]] static bool appliesToOffer(const AppUpdateSnoozeRecord& record,
                                              const UpdateOfferFacts& offer);
+    // The same two rules reading the offer `item` shows now (AppInventoryItemJudgement.cpp).
+    [[nodiscard]] static std::string makeUpdateSignature(const AppInventoryItem& item);
+    [[nodiscard]] static bool appliesToOffer(const AppUpdateSnoozeRecord& record,
+                                             const AppInventoryItem& item);
 
     [[nodiscard]] bool isActive(Date at) const { return expiresAt > at; }
     // As AppIgnoreRecord::displayName.
@@ -136,6 +141,17 @@ struct AppUpdateSnoozeItemFacts {
     UpdateOfferFacts offer;
 };
 
+// The same facts read from an inventory item (AppInventoryItemJudgement.cpp).
+
+// The offer `item` shows now: its latest version and build, download location and status label.
+[[nodiscard]] UpdateOfferFacts updateOfferFacts(const AppInventoryItem& item);
+// What a snooze of `item` records.
+[[nodiscard]] AppUpdateSnoozeItemFacts snoozeItemFacts(const AppInventoryItem& item);
+// The snooze that covers `item` at `at` (as above, with `hasAvailableUpdate` asked of the item).
+[[nodiscard]] std::optional<AppUpdateSnoozeRecord>
+activeSnooze(std::span<const AppUpdateSnoozeRecord> records, Date at, const AppInventoryItem& item,
+             const InventoryRuleEnvironment& environment);
+
 // The snooze list in a user-defaults domain; it works as AppIgnoreStore does (no memory, whole
 // list rewritten, writers serialised) and posts updateSnoozesDidChangeNotification after every
 // saved change.
@@ -159,8 +175,10 @@ public:
     // Snoozes the item's current offer from now for `duration`: drops every record that has
     // expired by now (of any item) and every record of this item, appends the new one and saves.
     void recordSnooze(const AppUpdateSnoozeItemFacts& item, AppUpdateSnoozeDuration duration) const;
+    void recordSnooze(const AppInventoryItem& item, AppUpdateSnoozeDuration duration) const;
     // Removes every record (expired ones too) that belongs to the item, and saves.
     void resumeItem(const InstallationMatchSubject& item) const;
+    void resumeItem(const AppInventoryItem& item) const;
     // Removes every record with the same plain identity as `record`, and saves.
     void resumeRecord(const AppUpdateSnoozeRecord& record) const;
 

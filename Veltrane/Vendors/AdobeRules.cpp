@@ -20,4 +20,9 @@ bool isAirExplorerPublisherPackage(const AppInventoryItem& /*item*/,
     return false;
 }
 
+std::optional<std::string>
+adobeAcrobatProductFamily(std::string_view /*lowercasedBundleIdentifier*/) {
+    return std::nullopt;
+}
+
 } // namespace veltrane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Support/URL.h"
@@ -22,5 +24,10 @@ namespace veltrane {
 // Answers as for an item of another publisher until the Air Explorer rules are built.
 [[nodiscard]] bool isAirExplorerPublisherPackage(const AppInventoryItem& item,
                                                  const std::optional<URL>& url);
+
+// The Acrobat, Reader or Distiller product family of a lower-cased bundle identifier. Finds none
+// until the Adobe rules are built.
+[[nodiscard]] std::optional<std::string>
+adobeAcrobatProductFamily(std::string_view lowercasedBundleIdentifier);
 
 } // namespace veltrane

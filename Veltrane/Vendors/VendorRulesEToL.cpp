@@ -1,6 +1,8 @@
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "Veltrane/Support/Regex.h"
 
@@ -67,6 +69,16 @@ bool isCalendarDateVersion(std::string_view text) {
                                            std::chrono::month{number(5, 2)},
                                            std::chrono::day{number(8, 2)}};
     return date.ok();
+}
+
+bool appStoreReceiptExists(const URL& bundleURL) {
+    if (!bundleURL.isFileURL()) {
+        return false;
+    }
+    const std::filesystem::path receipt = bundleURL.fileSystemPath() / appStoreReceiptRelativePath;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(receipt, error);
+    return !error && std::filesystem::exists(status);
 }
 
 } // namespace veltrane

@@ -10,6 +10,7 @@
 
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InstallReviewConfiguration.h"
 #include "Veltrane/Model/PinnedDigest.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
@@ -22,15 +23,10 @@ namespace veltrane {
 
 namespace {
 
-// --- Configuration data of the rules below ---
+// --- Fixed identifiers and limits of the rules below ---
 
-// The one application released on GitHub whose digest-pinned downloads are reviewed by their
-// release-asset path rather than by a cask token.
 constexpr std::string_view tinycastBundleIdentifier = "com.tinycast.app";
 constexpr std::string_view tinycastBetaBundleIdentifier = "com.tinycast.app.beta";
-constexpr std::string_view tinycastRepositoryOwner = "tinycast-studio";
-constexpr std::string_view tinycastRepositoryName = "tinycast";
-constexpr std::int64_t tinycastRepositoryID = 681245709;
 
 constexpr std::string_view kerligBundleIdentifier = "com.electron.kerlig";
 constexpr std::string_view yuzuBundleIdentifier = "com.yuzu-emu.yuzu";
@@ -39,9 +35,9 @@ constexpr std::string_view captureOneBundleIdentifier = "com.captureone.captureo
 constexpr std::string_view diskDrillBundleIdentifier = "com.cleverfiles.diskdrill";
 
 // Applications whose offer counts as a major upgrade when its first version component grows,
-// compared with the lower-cased bundle identifier. The last seven carry their developers' own
-// names and are configuration data.
-constexpr std::array<std::string_view, 14> majorVersionPublisherBundleIdentifiers = {
+// compared with the lower-cased bundle identifier; the configured ones with their developers'
+// names (installReview::personalMajorVersionBundleIdentifiers) come on top.
+constexpr std::array<std::string_view, 7> majorVersionPublisherBundleIdentifiers = {
     "com.scootersoftware.beyondcompare",
     "com.flyingmeat.retrobatch",
     "com.cisdem.videoconverter",
@@ -49,13 +45,6 @@ constexpr std::array<std::string_view, 14> majorVersionPublisherBundleIdentifier
     "com.idemfactor.click2minimize",
     "com.wondershare.recoverit.videorepair",
     "net.maxon.cinema4d",
-    "com.jonasweir.qspacepro",       // QSpace Pro
-    "com.rubenlaszlo.bartender",     // Bartender
-    "com.petrasund.lingon.pro10",    // Lingon Pro 10
-    "com.hollisvane.tagrenamer",     // tag tools: file renamer
-    "com.hollisvane.tagreplace",     // tag tools: search and replace in tag text
-    "com.hollisvane.deadtracks",     // tag tools: dead-track remover
-    "com.hollisvane.tagtotagcopier", // tag tools: tag-to-tag copier
 };
 
 // Versions numbered by year do not count as major upgrades.
@@ -189,38 +178,21 @@ bool isPublisherMajorUpgrade(const AppInventoryItem& item) {
     return installed && offered && *installed < *offered;
 }
 
-// The release-asset path of the reviewed repository: "/owner/tinycast/releases/download/v<version>/
-// <file><version>.zip", the version written twice.
-bool isTinycastReleaseAssetPath(std::string_view path, bool isBeta) {
-    static const Regex stablePath(
-        "^/" + Regex::escapedPattern(tinycastRepositoryOwner) + "/" +
-        Regex::escapedPattern(tinycastRepositoryName) +
-        "/releases/download/v([0-9]+\\.[0-9]+\\.[0-9]+)/Tinycast-Universal-\\1\\.zip$");
-    static const Regex betaPath(
-        "^/" + Regex::escapedPattern(tinycastRepositoryOwner) + "/" +
-        Regex::escapedPattern(tinycastRepositoryName) +
-        "/releases/download/v([0-9]+\\.[0-9]+\\.[0-9]+-beta\\.[0-9]+)/Tinycast-\\1\\.zip$");
-    return (isBeta ? betaPath : stablePath).matchesEntirely(path);
+bool isMajorVersionPublisher(std::string_view lowercasedIdentifier) {
+    if (contains(majorVersionPublisherBundleIdentifiers, lowercasedIdentifier)) {
+        return true;
+    }
+    // An unconfigured (empty) entry must not match an item without a bundle identifier.
+    return !lowercasedIdentifier.empty() &&
+           contains(installReview::personalMajorVersionBundleIdentifiers, lowercasedIdentifier);
 }
 
-std::optional<std::string> tinycastReleaseSourceIdentifier(const AppInventoryItem& item) {
-    const bool isBeta = item.bundleIdentifier == tinycastBetaBundleIdentifier;
-    if (!isBeta && item.bundleIdentifier != tinycastBundleIdentifier) {
-        return std::nullopt;
-    }
-    if (!item.updateDownloadURL) {
-        return std::nullopt;
-    }
-    const URL& url = *item.updateDownloadURL;
-    if (url.scheme() != "https" || url.host() != gitHubWebHost || url.user() || url.password() ||
-        url.port() || url.query() || url.fragment()) {
-        return std::nullopt;
-    }
-    if (!isTinycastReleaseAssetPath(url.path(), isBeta)) {
-        return std::nullopt;
-    }
-    return "github:" + std::to_string(tinycastRepositoryID) + ":" +
-           std::string(tinycastRepositoryOwner) + "/" + std::string(tinycastRepositoryName);
+// What follows "/<owner>/<name>/releases/download/v" in a release-asset path: the version, then
+// the edition's file carrying the same version again.
+bool isTinycastAssetTail(std::string_view tail, bool isBeta) {
+    static const Regex stableTail("^([0-9]+\\.[0-9]+\\.[0-9]+)/Tinycast-Universal-\\1\\.zip$");
+    static const Regex betaTail("^([0-9]+\\.[0-9]+\\.[0-9]+-beta\\.[0-9]+)/Tinycast-\\1\\.zip$");
+    return (isBeta ? betaTail : stableTail).matchesEntirely(tail);
 }
 
 // PENDING-NEIGHBOURS: publisher trust's record builders; none is built until they are merged.
@@ -246,6 +218,30 @@ bool canBuildInvalidSignatureTrustIdentity(const AppInventoryItem& /*item*/,
 }
 
 } // namespace
+
+std::optional<std::string>
+installReview::reviewedReleaseSourceIdentifier(const AppInventoryItem& item,
+                                               const ReleaseRepository& repository) {
+    const bool isBeta = item.bundleIdentifier == tinycastBetaBundleIdentifier;
+    if (!repository.isConfigured() || !item.updateDownloadURL ||
+        (!isBeta && item.bundleIdentifier != tinycastBundleIdentifier)) {
+        return std::nullopt;
+    }
+    const URL& url = *item.updateDownloadURL;
+    if (url.scheme() != "https" || url.host() != gitHubWebHost || url.user() || url.password() ||
+        url.port() || url.query() || url.fragment()) {
+        return std::nullopt;
+    }
+    const std::string prefix = "/" + std::string(repository.owner) + "/" +
+                               std::string(repository.name) + "/releases/download/v";
+    const std::string path = url.path();
+    if (!path.starts_with(prefix) ||
+        !isTinycastAssetTail(std::string_view(path).substr(prefix.size()), isBeta)) {
+        return std::nullopt;
+    }
+    return "github:" + std::to_string(repository.repositoryID) + ":" +
+           std::string(repository.owner) + "/" + std::string(repository.name);
+}
 
 bool AppInventoryItem::installRequiresReview(const InventoryRuleEnvironment& environment) const {
     if (isCatalogPackageContainmentBlocked(*this)) {
@@ -322,7 +318,8 @@ bool AppInventoryItem::hasUserTrustedInvalidSignature(
 std::optional<std::string> AppInventoryItem::releaseSourceIdentifier() const {
     switch (updateChannel) {
     case UpdateChannel::direct:
-        return tinycastReleaseSourceIdentifier(*this);
+        return installReview::reviewedReleaseSourceIdentifier(
+            *this, installReview::tinycastReleaseRepository);
     case UpdateChannel::homebrewCask:
         if (isBlank(homebrewCaskToken)) {
             return std::nullopt;
@@ -341,7 +338,7 @@ bool AppInventoryItem::isMajorVersionUpgrade() const {
     if (identifier == diskDrillBundleIdentifier) {
         return isDiskDrillMajorUpgrade(*this);
     }
-    if (contains(majorVersionPublisherBundleIdentifiers, identifier)) {
+    if (isMajorVersionPublisher(identifier)) {
         return isPublisherMajorUpgrade(*this);
     }
     return false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InstallReviewConfiguration.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 
@@ -22,7 +23,8 @@ using testing::testURL;
 const std::string digest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string upperDigest = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
-// Configuration of the reviewed GitHub application's repository, as its source identifier names it.
+// A configuration of the reviewed GitHub application's repository, made up for these tests.
+constexpr installReview::ReleaseRepository testRepository{"tinycast-studio", "tinycast", 681245709};
 constexpr std::string_view tinycastSource = "github:681245709:tinycast-studio/tinycast";
 constexpr std::string_view tinycastReleases =
     "https://github.com/tinycast-studio/tinycast/releases/download/";
@@ -98,9 +100,18 @@ TEST(AppInventoryItemReview, ReleaseSourceIdentifierOfTheReviewedGitHubApplicati
     };
     for (const Case& c : cases) {
         const auto item = tinycastItem(c.bundleIdentifier, c.download);
-        EXPECT_EQ(item.releaseSourceIdentifier(),
+        EXPECT_EQ(installReview::reviewedReleaseSourceIdentifier(item, testRepository),
                   c.named ? std::optional<std::string>(tinycastSource) : std::nullopt)
             << c.bundleIdentifier << " " << c.download;
+    }
+
+    // A repository the build does not configure names no download.
+    const auto item = tinycastItem("com.tinycast.app", std::string(tinycastReleases) +
+                                                           "v1.4.2/Tinycast-Universal-1.4.2.zip");
+    for (const installReview::ReleaseRepository& partial :
+         {installReview::ReleaseRepository{{}, "tinycast", 681245709},
+          installReview::ReleaseRepository{"tinycast-studio", "tinycast", 0}}) {
+        EXPECT_EQ(installReview::reviewedReleaseSourceIdentifier(item, partial), std::nullopt);
     }
 }
 
@@ -114,12 +125,13 @@ TEST(AppInventoryItemReview, ReleaseSourceIdentifierOfCaskItemsAndOtherChannels)
     cask.homebrewCaskToken.reset();
     EXPECT_EQ(cask.releaseSourceIdentifier(), std::nullopt);
 
-    // A valid reviewed asset on another channel names no source.
-    auto sparkle = tinycastItem("com.tinycast.app", std::string(tinycastReleases) +
-                                                        "v1.4.2/Tinycast-Universal-1.4.2.zip");
-    sparkle.updateChannel = Item::UpdateChannel::sparkle;
-    sparkle.homebrewCaskToken = "tinycast";
-    EXPECT_EQ(sparkle.releaseSourceIdentifier(), std::nullopt);
+    // A cask token counts only on the cask channel.
+    for (const auto channel : {Item::UpdateChannel::homebrewFormula, Item::UpdateChannel::direct,
+                               Item::UpdateChannel::sparkle}) {
+        auto other = adHocCaskItem();
+        other.updateChannel = channel;
+        EXPECT_EQ(other.releaseSourceIdentifier(), std::nullopt) << toRawValue(channel);
+    }
 }
 
 TEST(AppInventoryItemReview, DigestPinnedGitHubDownload) {
@@ -160,15 +172,15 @@ TEST(AppInventoryItemReview, DigestPinnedGitHubDownload) {
     }
 }
 
-TEST(AppInventoryItemReview, ReviewedGitHubApplicationNeedsItsReleaseSourceForAPinnedDownload) {
-    const std::string good = std::string(tinycastReleases) + "v1.4.2/Tinycast-Universal-1.4.2.zip";
-    auto item = tinycastItem("com.tinycast.app", good);
+TEST(AppInventoryItemReview, ReviewedGitHubApplicationNeedsAConfiguredRepository) {
+    // The build carries no repository for the reviewed application, so its downloads name no
+    // release source and their digests do not pin them.
+    ASSERT_FALSE(installReview::tinycastReleaseRepository.isConfigured());
+    auto item = tinycastItem("com.tinycast.app",
+                             std::string(tinycastReleases) + "v1.4.2/Tinycast-Universal-1.4.2.zip");
     item.teamIdentifier.reset();
     item.expectedUpdateSHA256 = digest;
-    EXPECT_TRUE(item.hasDigestPinnedGitHubDownload());
-
-    // With a query the download names no release source, so its digest does not count.
-    item.updateDownloadURL = testURL(good + "?download=1");
+    EXPECT_EQ(item.releaseSourceIdentifier(), std::nullopt);
     EXPECT_FALSE(item.hasDigestPinnedGitHubDownload());
 }
 
@@ -277,8 +289,10 @@ TEST(AppInventoryItemReview, MajorVersionUpgradeByFirstComponent) {
         {"com.techsmith.camtasia", "23.1", std::nullopt, false},
         {"com.techsmith.camtasia", "v23.1", "24.0", false},
         {"com.techsmith.camtasia", "23.1", "24 beta", false},
-        // Applications outside the list never count.
+        // Applications outside the list never count, nor does a row without an identifier
+        // (the developers' own identifiers are configuration and may be left empty).
         {"com.example.app", "1.0", "9.0", false},
+        {"", "1.0", "9.0", false},
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionAxis.h"
+#include "Veltrane/Model/VersionPublisherTeams.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
@@ -34,15 +35,6 @@ using UpdateChannel = AppInventoryItem::UpdateChannel;
 using UpdateStatus = AppInventoryItem::UpdateStatus;
 using BuildVersionRole = AppVersionDisplayPolicy::BuildVersionRole;
 using VersionSource = AppVersionDisplayPolicy::VersionSource;
-
-// Configuration data: the Apple team identifiers that the publisher rules below compare. They
-// prove nothing on their own; they single out the publishers' genuine copies.
-namespace publisherTeam {
-inline constexpr std::string_view taskManager = "TMG7Q2K4PA";
-inline constexpr std::string_view foobar2000 = "FB2K8M3N5C";
-inline constexpr std::string_view amazingSlowDowner = "RMS4D6W2LB";
-inline constexpr std::string_view camtasia = "TSC7J5H3QE";
-} // namespace publisherTeam
 
 // The task manager's 0.1 series is a pre-release whatever its version text says.
 constexpr std::string_view taskManagerBundleIdentifier = "com.tmog.taskmanager";

@@ -227,13 +227,6 @@ bool isOwnStagingBuild(const AppInventoryItem& item) {
                      identifier) != ownStagingBundleIdentifiers.end();
 }
 
-ApplicationReleasePreference storedPreference(const AppInventoryItem& item,
-                                              const InventoryRuleEnvironment& environment) {
-    return environment.defaults != nullptr
-               ? storedApplicationReleasePreference(item, *environment.defaults)
-               : ApplicationReleasePreference::automatic;
-}
-
 bool includesBetaUpdates(const InventoryRuleEnvironment& environment) {
     return environment.defaults != nullptr ? includeBetaUpdates(*environment.defaults)
                                            : includeBetaUpdatesDefault;
@@ -276,7 +269,8 @@ bool AppInventoryItem::hasAvailableUpdate(const InventoryRuleEnvironment& enviro
         version == fuseTBlockedServerVersion) {
         return false;
     }
-    if (storedPreference(*this, environment) == ApplicationReleasePreference::stable) {
+    if (storedApplicationReleasePreference(*this, environment) ==
+        ApplicationReleasePreference::stable) {
         const auto latestMetadata = effectiveLatestVersionMetadata();
         if (latestMetadata && isPrerelease(latestMetadata->releaseChannel)) {
             return false;

@@ -48,6 +48,14 @@ storedApplicationReleasePreference(const AppInventoryItem& item,
     return ApplicationReleasePreference::automatic;
 }
 
+ApplicationReleasePreference
+storedApplicationReleasePreference(const AppInventoryItem& item,
+                                   const InventoryRuleEnvironment& environment) {
+    return environment.defaults != nullptr
+               ? storedApplicationReleasePreference(item, *environment.defaults)
+               : ApplicationReleasePreference::automatic;
+}
+
 void setStoredApplicationReleasePreference(ApplicationReleasePreference preference,
                                            const AppInventoryItem& item, UserDefaults& defaults) {
     auto preferences = defaults.dictionaryForKey(preference_keys::applicationReleasePreferences)

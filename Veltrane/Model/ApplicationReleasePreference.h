@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Support/RawValue.h"
 
@@ -45,8 +46,15 @@ inline constexpr std::string_view applicationReleasePreferences = "applicationRe
 storedApplicationReleasePreference(const AppInventoryItem& item,
                                    const UserDefaultsReader& defaults);
 
+// The same, from the environment's defaults; `automatic` when it has none.
+[[nodiscard]] ApplicationReleasePreference
+storedApplicationReleasePreference(const AppInventoryItem& item,
+                                   const InventoryRuleEnvironment& environment);
+
 // Records the preference: "stable" or "beta" under the item's key, or the key removed for
-// `automatic`. The whole dictionary is written back with every other key kept as read.
+// `automatic`. The whole dictionary is written back with every other key kept as read. Throws
+// PropertyListError, with nothing changed, when the key cannot be stored (a path that is not
+// UTF-8).
 void setStoredApplicationReleasePreference(ApplicationReleasePreference preference,
                                            const AppInventoryItem& item, UserDefaults& defaults);
 

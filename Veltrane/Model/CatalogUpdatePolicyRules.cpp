@@ -167,11 +167,8 @@ bool allowsOfferedReleaseChannel(const CatalogUpdatePolicy& policy, const AppInv
         item.signingStatus != AppInventoryItem::SigningStatus::managed) {
         return false;
     }
-    if (environment.defaults == nullptr) {
-        return includesPrereleases(includeBetaUpdates, ApplicationReleasePreference::automatic);
-    }
     return includesPrereleases(includeBetaUpdates,
-                               storedApplicationReleasePreference(item, *environment.defaults));
+                               storedApplicationReleasePreference(item, environment));
 }
 
 } // namespace veltrane

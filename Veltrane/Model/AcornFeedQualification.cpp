@@ -1,6 +1,6 @@
 #include "Veltrane/Model/AcornFeedQualification.h"
 
-#include <stdexcept>
+#include <string>
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Services/Digests.h"
@@ -11,12 +11,11 @@ namespace veltrane {
 
 namespace {
 
-URL configuredURL(std::string_view text) {
-    auto url = URL::fromString(text);
-    if (!url) {
-        throw std::logic_error("configured Acorn feed URL does not parse");
+std::optional<URL> feedURL(const AcornFeedConfiguration& configuration, std::string_view path) {
+    if (configuration.host.empty()) {
+        return std::nullopt;
     }
-    return *url;
+    return URL::fromString("https://" + configuration.host + std::string(path));
 }
 
 // The key text without any white-space or line-break character, wherever it stands.
@@ -45,43 +44,56 @@ std::string withoutWhitespace(std::string_view key) {
 
 } // namespace
 
-const URL& acornVersionedFeedURL() {
-    static const URL url = configuredURL(acornVersionedFeedURLText);
-    return url;
+const std::optional<AcornFeedConfiguration>& configuredAcornFeed() {
+    static const std::optional<AcornFeedConfiguration> configured;
+    return configured;
 }
 
-const URL& acornLatestFeedURL() {
-    static const URL url = configuredURL(acornLatestFeedURLText);
-    return url;
+std::optional<URL> acornVersionedFeedURL(const AcornFeedConfiguration& configuration) {
+    return feedURL(configuration, acornVersionedFeedPath);
 }
 
-bool isPinnedAcornSparkleKey(const std::optional<std::string>& key) {
-    if (!key) {
+std::optional<URL> acornLatestFeedURL(const AcornFeedConfiguration& configuration) {
+    return feedURL(configuration, acornLatestFeedPath);
+}
+
+bool isPinnedAcornSparkleKey(const std::optional<std::string>& key, std::string_view pinnedDigest) {
+    if (!key || pinnedDigest.empty()) {
         return false;
     }
-    return sha256HexDigest(sha256(withoutWhitespace(*key))) == acornPinnedSparkleKeyDigest;
+    return sha256HexDigest(sha256(withoutWhitespace(*key))) == pinnedDigest;
+}
+
+bool qualifiesForAcornLatestFeed(const AppInventoryItem& item,
+                                 const AcornFeedConfiguration& configuration) {
+    using SigningStatus = AppInventoryItem::SigningStatus;
+    using Source = AppInventoryItem::Source;
+    if (item.signingStatus != SigningStatus::valid) {
+        return false;
+    }
+    if (item.isAppStoreDistributed() || item.source == Source::system) {
+        return false;
+    }
+    const auto versionedFeed = acornVersionedFeedURL(configuration);
+    if (!versionedFeed || !item.appcastURL || *item.appcastURL != *versionedFeed) {
+        return false;
+    }
+    if (appStoreReceiptExists(URL::fileURL(item.path, true))) {
+        return false;
+    }
+    if (text::lowercased(item.bundleIdentifier) != text::lowercased(acornBundleIdentifier)) {
+        return false;
+    }
+    if (configuration.teamIdentifier.empty() ||
+        item.teamIdentifier != configuration.teamIdentifier) {
+        return false;
+    }
+    return isPinnedAcornSparkleKey(item.sparklePublicEDKey, configuration.pinnedSparkleKeyDigest);
 }
 
 bool AppInventoryItem::qualifiesForAcornLatestFeed() const {
-    if (signingStatus != SigningStatus::valid) {
-        return false;
-    }
-    if (isAppStoreDistributed() || source == Source::system) {
-        return false;
-    }
-    if (!appcastURL || *appcastURL != acornVersionedFeedURL()) {
-        return false;
-    }
-    if (appStoreReceiptExists(URL::fileURL(path, true))) {
-        return false;
-    }
-    if (text::lowercased(bundleIdentifier) != text::lowercased(acornBundleIdentifier)) {
-        return false;
-    }
-    if (teamIdentifier != acornTeamIdentifier) {
-        return false;
-    }
-    return isPinnedAcornSparkleKey(sparklePublicEDKey);
+    const auto& configuration = configuredAcornFeed();
+    return configuration && veltrane::qualifiesForAcornLatestFeed(*this, *configuration);
 }
 
 } // namespace veltrane

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
@@ -12,29 +13,39 @@ namespace veltrane {
 // feed under a latest path. The appcast check reads the latest feed only for a copy proven to be
 // the publisher's own (`AppInventoryItem::qualifiesForAcornLatestFeed`).
 //
-// The feed URLs, the team identifier and the key digest are configuration data of the build. A
-// build whose team identifier or key digest is not the publisher's qualifies no installed copy,
-// which leaves the check on the versioned feed: the safe side.
+// The publisher's web host, team identifier and key digest are configuration the build supplies.
+// A build without them qualifies no installed copy, which leaves the check on the versioned feed:
+// the safe side.
 
 inline constexpr std::string_view acornBundleIdentifier = "com.flyingmeat.Acorn8"; // any case
-inline constexpr std::string_view acornVersionedFeedURLText =
-    "https://flyingmeat.com/download/acorn8update.xml";
-inline constexpr std::string_view acornLatestFeedURLText =
-    "https://flyingmeat.com/download/latest/acorn8update.xml";
-// Compared exactly with the item's team identifier.
-inline constexpr std::string_view acornTeamIdentifier = "WZCN9FMA8T";
-// SHA-256 (lower-case hexadecimal) of the publisher's Sparkle EdDSA public key text, taken with
-// every white-space and line-break character removed.
-inline constexpr std::string_view acornPinnedSparkleKeyDigest =
-    "a6ef191217bdaf5ac6239e543a1f79034c43f7c776ab54aed20815eec874c7ce";
+inline constexpr std::string_view acornVersionedFeedPath = "/download/acorn8update.xml";
+inline constexpr std::string_view acornLatestFeedPath = "/download/latest/acorn8update.xml";
 
-// Built once, on first use, and shared.
-[[nodiscard]] const URL& acornVersionedFeedURL();
-[[nodiscard]] const URL& acornLatestFeedURL();
+struct AcornFeedConfiguration {
+    // The publisher's web host, serving both feeds over https.
+    std::string host;
+    // Compared exactly with the item's team identifier.
+    std::string teamIdentifier;
+    // SHA-256 (lower-case hexadecimal) of the publisher's Sparkle EdDSA public key text, taken
+    // with every white-space and line-break character removed.
+    std::string pinnedSparkleKeyDigest;
+};
+
+// This build's configuration; absent until the publisher's values are supplied.
+[[nodiscard]] const std::optional<AcornFeedConfiguration>& configuredAcornFeed();
+
+// The two feeds on the configured host; absent when the host does not make a URL.
+[[nodiscard]] std::optional<URL> acornVersionedFeedURL(const AcornFeedConfiguration& configuration);
+[[nodiscard]] std::optional<URL> acornLatestFeedURL(const AcornFeedConfiguration& configuration);
 
 // Whether `key` is the publisher's pinned Sparkle EdDSA public key. White space and line breaks
 // anywhere in the text are ignored, so a key wrapped over several lines still matches. Absent
-// gives false.
-[[nodiscard]] bool isPinnedAcornSparkleKey(const std::optional<std::string>& key);
+// gives false, and so does an empty pinned digest.
+[[nodiscard]] bool isPinnedAcornSparkleKey(const std::optional<std::string>& key,
+                                           std::string_view pinnedDigest);
+
+// `AppInventoryItem::qualifiesForAcornLatestFeed` against an explicit configuration.
+[[nodiscard]] bool qualifiesForAcornLatestFeed(const AppInventoryItem& item,
+                                               const AcornFeedConfiguration& configuration);
 
 } // namespace veltrane

@@ -103,10 +103,10 @@ constexpr std::array<std::string_view, 3> gitHubReleaseAssetHosts = {
     "github-releases.githubusercontent.com",
 };
 constexpr std::string_view sourceForgeDownloadHost = "downloads.sourceforge.net";
-constexpr std::string_view airExplorerInstallerPackageURL =
-    "https://www.airexplorer.net/downloads/AirExplorer.pkg";
-constexpr std::string_view officialChromeStablePackageURL =
-    "https://dl.google.com/chrome/mac/universal/stable/gcem/GoogleChrome.pkg";
+// Exact publisher package addresses are configuration the build supplies; an empty one accepts no
+// address.
+constexpr std::string_view airExplorerInstallerPackageURL = "";
+constexpr std::string_view officialChromeStablePackageURL = "";
 constexpr std::string_view tinkerToolBundleIdentifier = "com.bresink.system.tinkertool";
 
 // The Apple team identifiers of the publishers the rules below trust by name. An empty value is a
@@ -125,7 +125,7 @@ struct VendorManagedHandOffPublisher {
 constexpr std::array<VendorManagedHandOffPublisher, 4> vendorManagedHandOffPublishers = {{
     {"com.use-focus.focus", ""},
     {"com.electron.ivpn-ui", ""},
-    {"com.macpaw.cleanmymac5", "S8EX82NJP6"},
+    {"com.macpaw.cleanmymac5", ""},
     {"com.viber.osx", "", true},
 }};
 
@@ -280,7 +280,8 @@ bool hasOfferOrDownloadedFile(const AppInventoryItem& item) {
 }
 
 bool isAirExplorerInstallerPackage(const std::optional<URL>& url) {
-    return url && url->absoluteString() == airExplorerInstallerPackageURL;
+    return url && !airExplorerInstallerPackageURL.empty() &&
+           url->absoluteString() == airExplorerInstallerPackageURL;
 }
 
 // A signed Sparkle update with signature material that the team signature or the user's recorded
@@ -985,7 +986,7 @@ bool isAcceptedGeneralPublisherURL(const URL& url, bool oneDriveProductionFlag,
         return item.latestVersion && isFigmaPublisherDownloadURL(url, *item.latestVersion);
     }
     if (equalsIgnoringCase(identifier, chromeBundleIdentifier) && packageOffer) {
-        return isOfficialChromeStableDownload(item) &&
+        return isOfficialChromeStableDownload(item) && !officialChromeStablePackageURL.empty() &&
                url.absoluteString() == officialChromeStablePackageURL;
     }
     if (item.updateChannel == Channel::googleSoftwareUpdate && hasOfferOrDownloadedFile(item)) {

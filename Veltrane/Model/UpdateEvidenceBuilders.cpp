@@ -32,10 +32,11 @@ constexpr std::string_view microsoftPublisherSourcePrefix = "microsoft-publisher
 // The Creative Cloud desktop application speaks for the products it installs.
 constexpr std::string_view creativeCloudSAPCode = "CreativeCloud";
 constexpr std::string_view creativeCloudBundleIdentifier = "com.adobe.acc.AdobeCreativeCloud";
-// Configuration: the Creative Cloud publisher's Apple team identifier.
-constexpr std::string_view creativeCloudPublisherTeamIdentifier = "JQ525L2MZD";
-// Configuration: the host of Microsoft's public Office content-delivery documents.
-constexpr std::string_view microsoftOfficeContentDeliveryHost = "officecdn.microsoft.com";
+// Configuration the build supplies: the Creative Cloud publisher's Apple team identifier and the
+// host of the publisher's public Office content-delivery documents. Empty matches nothing, so
+// without them neither earns the stronger authority.
+constexpr std::string_view creativeCloudPublisherTeamIdentifier = "";
+constexpr std::string_view microsoftOfficeContentDeliveryHost = "";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return text::lowercased(a) == text::lowercased(b);
@@ -87,7 +88,7 @@ UpdateEvidence checkedEvidence(const AppInventoryItem& item,
 bool isCreativeCloudDesktopApplication(const AppInventoryItem& item) {
     using Signing = AppInventoryItem::SigningStatus;
     return equalsIgnoringCase(item.bundleIdentifier, creativeCloudBundleIdentifier) &&
-           item.teamIdentifier &&
+           !creativeCloudPublisherTeamIdentifier.empty() && item.teamIdentifier &&
            equalsIgnoringCase(*item.teamIdentifier, creativeCloudPublisherTeamIdentifier) &&
            (item.signingStatus == Signing::valid || item.signingStatus == Signing::managed);
 }
@@ -101,6 +102,7 @@ bool hasPublishedOfficeOffer(const AppInventoryItem& item) {
     }
     const auto& metadata = item.latestVersionMetadata;
     return metadata && metadata->compatibilityEvidence &&
+           !microsoftOfficeContentDeliveryHost.empty() &&
            metadata->compatibilityEvidence->sourceURL.host() ==
                microsoftOfficeContentDeliveryHost &&
            metadata->marketingVersion == item.latestVersion && metadata->build == item.latestBuild;

@@ -23,6 +23,13 @@ using testing::testURL;
 // A key whose digest is the configured pin.
 constexpr std::string_view pinnedKey = "AWK71IFUIeqG/JOHrbHx32Hp4zZYL2niKlMJxki2YnE=";
 
+// The configuration as a build supplies it (test values: the digest is of `pinnedKey`).
+const AcornFeedConfiguration configuration{
+    .host = "feeds.example.com",
+    .teamIdentifier = "ABCDE12345",
+    .pinnedSparkleKeyDigest = "a6ef191217bdaf5ac6239e543a1f79034c43f7c776ab54aed20815eec874c7ce",
+};
+
 // The publisher's own copy on the versioned feed, in a bundle folder of the sandbox.
 AppInventoryItem acornItem(const Sandbox& sandbox) {
     return makeTestItem([&](AppInventoryItem& item) {
@@ -30,37 +37,47 @@ AppInventoryItem acornItem(const Sandbox& sandbox) {
         item.id = item.path;
         item.bundleIdentifier = "com.flyingmeat.Acorn8";
         item.updateChannel = AppInventoryItem::UpdateChannel::sparkle;
-        item.teamIdentifier = std::string(acornTeamIdentifier);
-        item.appcastURL = acornVersionedFeedURL();
+        item.teamIdentifier = configuration.teamIdentifier;
+        item.appcastURL = acornVersionedFeedURL(configuration);
         item.sparklePublicEDKey = std::string(pinnedKey);
     });
 }
 
 TEST(AcornFeedQualification, FeedURLsAreTheVersionedAndLatestFeedsOfOneHttpsHost) {
-    const URL& versioned = acornVersionedFeedURL();
-    const URL& latest = acornLatestFeedURL();
-    EXPECT_EQ(versioned.scheme(), "https");
-    EXPECT_EQ(latest.scheme(), "https");
-    EXPECT_EQ(versioned.host(), latest.host());
-    EXPECT_EQ(versioned.path(), "/download/acorn8update.xml");
-    EXPECT_EQ(latest.path(), "/download/latest/acorn8update.xml");
-    EXPECT_EQ(&versioned, &acornVersionedFeedURL()); // built once and shared
+    const auto versioned = acornVersionedFeedURL(configuration);
+    const auto latest = acornLatestFeedURL(configuration);
+    ASSERT_TRUE(versioned && latest);
+    EXPECT_EQ(versioned->absoluteString(), "https://feeds.example.com/download/acorn8update.xml");
+    EXPECT_EQ(latest->absoluteString(),
+              "https://feeds.example.com/download/latest/acorn8update.xml");
+    EXPECT_FALSE(acornVersionedFeedURL(AcornFeedConfiguration{}));
+}
+
+TEST(AcornFeedQualification, WithoutTheBuildsConfigurationNoCopyQualifies) {
+    Sandbox sandbox;
+    EXPECT_FALSE(configuredAcornFeed());
+    EXPECT_FALSE(acornItem(sandbox).qualifiesForAcornLatestFeed());
+    EXPECT_FALSE(qualifiesForAcornLatestFeed(acornItem(sandbox), AcornFeedConfiguration{}));
 }
 
 TEST(AcornFeedQualification, PinnedKeyIgnoresWhiteSpaceAnywhere) {
-    EXPECT_TRUE(isPinnedAcornSparkleKey(std::string(pinnedKey)));
-    EXPECT_TRUE(isPinnedAcornSparkleKey("  AWK71IFUIeqG/JOHrbHx32Hp4\n zZYL2niKlMJx\tki2YnE=\r\n"));
-    EXPECT_TRUE(isPinnedAcornSparkleKey("AWK71IFUIeqG/JOHrbHx32Hp4\u00A0zZYL2niKlMJxki2YnE="));
-    EXPECT_FALSE(isPinnedAcornSparkleKey(std::nullopt));
-    EXPECT_FALSE(isPinnedAcornSparkleKey(""));
-    EXPECT_FALSE(isPinnedAcornSparkleKey("BWK71IFUIeqG/JOHrbHx32Hp4zZYL2niKlMJxki2YnE="));
+    const std::string_view digest = configuration.pinnedSparkleKeyDigest;
+    EXPECT_TRUE(isPinnedAcornSparkleKey(std::string(pinnedKey), digest));
+    EXPECT_TRUE(
+        isPinnedAcornSparkleKey("  AWK71IFUIeqG/JOHrbHx32Hp4\n zZYL2niKlMJx\tki2YnE=\r\n", digest));
+    EXPECT_TRUE(
+        isPinnedAcornSparkleKey("AWK71IFUIeqG/JOHrbHx32Hp4\u00A0zZYL2niKlMJxki2YnE=", digest));
+    EXPECT_FALSE(isPinnedAcornSparkleKey(std::nullopt, digest));
+    EXPECT_FALSE(isPinnedAcornSparkleKey("", digest));
+    EXPECT_FALSE(isPinnedAcornSparkleKey("BWK71IFUIeqG/JOHrbHx32Hp4zZYL2niKlMJxki2YnE=", digest));
     // The digest is compared exactly: the key text itself is case-sensitive.
-    EXPECT_FALSE(isPinnedAcornSparkleKey("awk71ifuieqg/johrbhx32hp4zzyl2niklmjxki2yne="));
+    EXPECT_FALSE(isPinnedAcornSparkleKey("awk71ifuieqg/johrbhx32hp4zzyl2niklmjxki2yne=", digest));
+    EXPECT_FALSE(isPinnedAcornSparkleKey(std::string(pinnedKey), ""));
 }
 
 TEST(AcornFeedQualification, OnlyThePublishersOwnDirectCopyOnTheVersionedFeedQualifies) {
     Sandbox sandbox;
-    ASSERT_TRUE(acornItem(sandbox).qualifiesForAcornLatestFeed());
+    ASSERT_TRUE(qualifiesForAcornLatestFeed(acornItem(sandbox), configuration));
 
     using Item = AppInventoryItem;
     const struct {
@@ -81,13 +98,14 @@ TEST(AcornFeedQualification, OnlyThePublishersOwnDirectCopyOnTheVersionedFeedQua
         {"updated through the App Store",
          [](Item& i) { i.updateChannel = Item::UpdateChannel::appStore; }, false},
         {"system source", [](Item& i) { i.source = Item::Source::system; }, false},
-        {"latest feed as appcast", [](Item& i) { i.appcastURL = acornLatestFeedURL(); }, false},
+        {"latest feed as appcast",
+         [](Item& i) { i.appcastURL = acornLatestFeedURL(configuration); }, false},
         {"other feed",
          [](Item& i) { i.appcastURL = testURL("https://example.com/acorn8update.xml"); }, false},
         {"no appcast", [](Item& i) { i.appcastURL.reset(); }, false},
         {"other application", [](Item& i) { i.bundleIdentifier = "com.flyingmeat.Acorn7"; }, false},
         {"team in other letter case",
-         [](Item& i) { i.teamIdentifier = text::lowercased(acornTeamIdentifier); }, false},
+         [](Item& i) { i.teamIdentifier = text::lowercased(configuration.teamIdentifier); }, false},
         {"no team", [](Item& i) { i.teamIdentifier.reset(); }, false},
         {"no Sparkle key", [](Item& i) { i.sparklePublicEDKey.reset(); }, false},
         {"other Sparkle key",
@@ -97,15 +115,17 @@ TEST(AcornFeedQualification, OnlyThePublishersOwnDirectCopyOnTheVersionedFeedQua
     for (const auto& testCase : cases) {
         auto item = acornItem(sandbox);
         testCase.adjust(item);
-        EXPECT_EQ(item.qualifiesForAcornLatestFeed(), testCase.qualifies) << testCase.name;
+        EXPECT_EQ(qualifiesForAcornLatestFeed(item, configuration), testCase.qualifies)
+            << testCase.name;
     }
 }
 
 TEST(AcornFeedQualification, AnAppStoreReceiptInTheBundleDisqualifies) {
     Sandbox sandbox;
     const auto item = acornItem(sandbox);
+    ASSERT_TRUE(qualifiesForAcornLatestFeed(item, configuration));
     sandbox.writeFile("Acorn.app/Contents/_MASReceipt/receipt", "receipt");
-    EXPECT_FALSE(item.qualifiesForAcornLatestFeed());
+    EXPECT_FALSE(qualifiesForAcornLatestFeed(item, configuration));
 }
 
 std::string repaired(std::string_view feed) {

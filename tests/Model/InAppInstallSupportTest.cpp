@@ -48,7 +48,7 @@ Policy storedPolicy(Policy::Management management, std::optional<Policy::VendorA
 Item cleanMyMacOffering(const Adjust& adjust) {
     auto item = makeTestItemOfferingUpdate("5.1");
     item.bundleIdentifier = "com.macpaw.CleanMyMac5";
-    item.teamIdentifier = "S8EX82NJP6";
+    item.teamIdentifier = "ABCDE12345";
     item.updateDownloadURL.reset();
     item.expectedUpdateSHA256.reset();
     adjust(item);
@@ -58,9 +58,9 @@ Item cleanMyMacOffering(const Adjust& adjust) {
 TEST(InAppInstallSupportTest, PublisherTableNeedsVendorManagedOpenApplicationAndThePublisherTeam) {
     const auto environment = appleSiliconEnvironment();
     const std::vector<Case> cases = {
-        {"built-in vendor-managed policy, publisher team", [](Item&) {}, true},
-        {"team differing only in letter case",
-         [](Item& item) { item.teamIdentifier = "s8ex82njp6"; }, true},
+        // The publisher's team is configuration the build has not supplied, so no copy is taken
+        // for the publisher's own.
+        {"built-in vendor-managed policy, a signed copy", [](Item&) {}, false},
         {"another team", [](Item& item) { item.teamIdentifier = "ABCDE12345"; }, false},
         {"stored standard policy",
          [](Item& item) {

@@ -435,19 +435,6 @@ TEST(InstallRouteRulesTest, UncoveredItemAcceptsEverySecureLocationAndNoPlainOne
         testURL("https://example.com/downloads/Example-2.0.zip"), environment));
 }
 
-TEST(InstallRouteRulesTest, AirExplorerPackageIsRejectedForEveryOtherItem) {
-    const auto environment = appleSiliconEnvironment();
-    const auto airExplorerPackage =
-        testURL("https://www.airexplorer.net/downloads/AirExplorer.pkg");
-    const auto item = makeTestItemOfferingUpdate("2.0");
-    EXPECT_FALSE(item.isAcceptedPublisherDownloadURL(airExplorerPackage, environment));
-
-    auto offeringIt = item;
-    offeringIt.updateDownloadURL = airExplorerPackage;
-    EXPECT_FALSE(offeringIt.isAcceptedPublisherDownloadURL(
-        testURL("https://example.com/downloads/Example-2.0.zip"), environment));
-}
-
 TEST(InstallRouteRulesTest, WarpItemWithoutOfferOrDownloadedFileFallsThroughToTheLaterRules) {
     const auto environment = appleSiliconEnvironment();
     const auto warp = makeTestItem([](Item& item) {

@@ -206,13 +206,14 @@ TEST(UpdateEvidenceAuthority, StoredStateOfEachChannel) {
     }
 }
 
-TEST(UpdateEvidenceAuthority, CreativeCloudDesktopOwnsItsSourceOnlyWhenGenuine) {
+TEST(UpdateEvidenceAuthority, CreativeCloudDesktopOwnsItsSourceOnlyWhenProvedGenuine) {
+    // Without the publisher's team configured in the build, no copy is proved genuine.
     auto item = makeItem();
     item.bundleIdentifier = "COM.ADOBE.ACC.ADOBECREATIVECLOUD";
-    item.teamIdentifier = "jq525l2mzd";
+    item.teamIdentifier = "ABCDE12345";
     item.signingStatus = AppInventoryItem::SigningStatus::managed;
     item.updateChannel = Channel::unknown;
-    EXPECT_EQ(UpdateEvidence::existingItemAuthority(item), Authority::ownedSource);
+    EXPECT_EQ(UpdateEvidence::existingItemAuthority(item), Authority::discovery);
 
     auto invalid = item;
     invalid.signingStatus = AppInventoryItem::SigningStatus::invalid;

@@ -195,7 +195,11 @@ bool isTinycastAssetTail(std::string_view tail, bool isBeta) {
     return (isBeta ? betaTail : stableTail).matchesEntirely(tail);
 }
 
-// PENDING-NEIGHBOURS: publisher trust's record builders; none is built until they are merged.
+// Whether publisher trust can build the record on which the user accepts the update: the licence
+// coverage of one publisher, the consent for one emulator copy, the trust in an unsigned release,
+// a signed package or an update despite a broken signature. Publisher trust does not build these
+// records yet, so none is built and no such update is taken as trusted; each of these becomes a
+// call to the publisher-trust builder of the same name once it exists.
 bool canBuildLicenseCoverageIdentity(const AppInventoryItem& /*item*/,
                                      const InventoryRuleEnvironment& /*environment*/) {
     return false;

@@ -231,7 +231,9 @@ struct AppInventoryItem {
     [[nodiscard]] bool isNewerThanRecordedVersion(
         std::string_view recordedVersion, std::string_view recordedBuild,
         std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
-    // --- Rules: Versions — effective and offered versions, version texts, version axis, App Store build suffixes (AppInventoryItemVersions.cpp) ---
+    // --- Rules: Versions (AppInventoryItemVersions.cpp) ---
+    // Effective and offered versions, version texts, version axis, App Store build suffixes.
+
     // The version record of the installed copy that every rule reads instead of the stored
     // `installedVersionMetadata`: a publisher's own reading of its version first, then the stored
     // record, else one built from the item's version, build and cask version. Always a record.
@@ -289,7 +291,9 @@ struct AppInventoryItem {
     [[nodiscard]] bool isAppStoreCatalogListingTrusted() const;
     // --- end of Versions ---
 
-    // --- Rules: Availability — release preference, App Store compatibility, update availability, channel gates (AppInventoryItemAvailability.cpp) ---
+    // --- Rules: Availability (AppInventoryItemAvailability.cpp) ---
+    // Release preference, App Store compatibility, update availability, channel gates.
+
     // Whether the item offers an update now: the reported status, vetoed or overridden per kind of
     // row, per publisher and per catalog policy. Reads the item's release preference and the
     // global pre-release setting at every call; never fails.
@@ -307,7 +311,8 @@ struct AppInventoryItem {
     [[nodiscard]] std::optional<URL> appStorePageURL() const;
     // --- end of Availability ---
 
-    // --- Rules: Review — install review and trust predicates, artifact choice and fingerprints (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+    // --- Rules: Review (AppInventoryItemReview.cpp, AppInventoryItemArtifacts.cpp) ---
+    // Install review and trust predicates, artifact choice and fingerprints.
 
     // Install review and trust (AppInventoryItemReview.cpp). The user-trust and licence rules of
     // publisher trust decide most of these; a download blocked under catalog review never asks
@@ -367,7 +372,8 @@ struct AppInventoryItem {
                          const InventoryRuleEnvironment& environment) const;
     // --- end of Review ---
 
-    // --- Rules: Routes — Homebrew, Sparkle and signature predicates, download and install routes, in-app updates (AppInventoryItemRoutes.cpp) ---
+    // --- Rules: Routes (AppInventoryItemRoutes.cpp) ---
+    // Homebrew, Sparkle and signature predicates, download and install routes, in-app updates.
 
     // Homebrew, Sparkle and signature predicates.
 
@@ -459,7 +465,9 @@ struct AppInventoryItem {
     canInstallHomebrewCaskUpdateDirectly(const InventoryRuleEnvironment& environment) const;
     // --- end of Routes ---
 
-    // --- Rules: Presentation — status texts, primary action, confirmation prompt, detail header (AppInventoryItemPresentation.cpp) ---
+    // --- Rules: Presentation (AppInventoryItemPresentation.cpp) ---
+    // Status texts, primary action, confirmation prompt, detail header.
+
     // The status the row presents: `unknown` (titled "Manual") for rows whose check failed while
     // their stored status still says `current`, `current` for a freshly installed update, and
     // otherwise the App Store's presented status. Titles, help and symbols of a status are in
@@ -481,7 +489,9 @@ struct AppInventoryItem {
     [[nodiscard]] std::optional<std::string> obsidianVaultCaption() const;
     // --- end of Presentation ---
 
-    // --- Rules: Judgement — update judgement, feed qualification, operations of the ignore and snooze stores (AppInventoryItemJudgement.cpp) ---
+    // --- Rules: Judgement (AppInventoryItemJudgement.cpp) ---
+    // Update judgement, feed qualification, operations of the ignore and snooze stores.
+
     // The offer names a download location and the installed copy carries a valid team signature
     // (`hasValidTeamSignature`).
     [[nodiscard]] bool hasSignedPublisherDownload() const;

@@ -23,8 +23,7 @@ struct InventoryRuleEnvironment {
 
     // Reads an integer setting from another application's preferences (its bundle identifier,
     // the key); absent when the setting is missing or not an integer.
-    std::function<std::optional<std::int64_t>(std::string_view applicationID,
-                                              std::string_view key)>
+    std::function<std::optional<std::int64_t>(std::string_view applicationID, std::string_view key)>
         otherApplicationIntegerPreference;
 
     // The host the rules judge for, decided once by the caller.

@@ -12,9 +12,13 @@ Error::Error(std::string message, std::string debugDescription)
     : message_(std::move(message))
     , debugDescription_(std::move(debugDescription)) {}
 
-const char* Error::what() const noexcept { return message_.c_str(); }
+const char* Error::what() const noexcept {
+    return message_.c_str();
+}
 
-std::string Error::debugDescription() const { return debugDescription_; }
+std::string Error::debugDescription() const {
+    return debugDescription_;
+}
 
 CancellationError::CancellationError()
     : Error("The operation was cancelled.", "CancellationError") {}

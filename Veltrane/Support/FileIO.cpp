@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace veltrane {
 namespace {
@@ -55,7 +56,9 @@ private:
     int fd_;
 };
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
 
 } // namespace
 
@@ -116,11 +119,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          std::optional<std::filesystem::perms> permissions) {
-    writeFileAtomically(
-        path,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size()),
-        permissions);
+    writeFileAtomically(path,
+                        std::span<const std::uint8_t>(
+                            reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        permissions);
 }
 
 Data readFileBounded(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -18,8 +18,8 @@ TEST(FileIO, AtomicWriteReplacesAndSetsPermissions) {
     Sandbox sandbox;
     const auto file = sandbox / "settings.plist";
     writeFileAtomically(file, std::string_view("first"));
-    writeFileAtomically(file, std::string_view("second"), std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::owner_write);
+    writeFileAtomically(file, std::string_view("second"),
+                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(readText(file), "second");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);

@@ -190,13 +190,13 @@ std::optional<ByteSpan> prepareByteResponse(const LoopbackServer::Request& reque
     if (text.size() < unit.size() || !equalIgnoringCase(text.substr(0, unit.size()), unit)) {
         return whole;
     }
-    const auto spec = text.substr(unit.size());
-    const auto dash = spec.find('-');
-    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
+    const auto rangeText = text.substr(unit.size());
+    const auto dash = rangeText.find('-');
+    if (rangeText.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return whole;
     }
-    const auto firstText = trimmed(spec.substr(0, dash));
-    const auto lastText = trimmed(spec.substr(dash + 1));
+    const auto firstText = trimmed(rangeText.substr(0, dash));
+    const auto lastText = trimmed(rangeText.substr(dash + 1));
     bool valid = false;
     std::uint64_t first = 0;
     std::uint64_t last = size == 0 ? 0 : size - 1;

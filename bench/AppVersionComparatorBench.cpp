@@ -18,25 +18,9 @@
 #include "Veltrane/Sources/VersionText.h"
 #include "Veltrane/Vendors/VendorText.h"
 
-namespace {
-std::atomic<std::size_t> allocationCount{0};
-} // namespace
+#include "bench/AllocationCounter.h"
 
-// Counts heap allocations so the benchmarks can show which paths allocate. Kept out of line so the
-// compiler never pairs an inlined malloc with a free it cannot see.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* pointer) noexcept {
-    std::free(pointer);
-}
-[[gnu::noinline]] void operator delete(void* pointer, std::size_t) noexcept {
-    std::free(pointer);
-}
+using bench::allocationCount;
 
 namespace {
 

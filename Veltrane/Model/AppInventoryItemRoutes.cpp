@@ -146,9 +146,7 @@ bool contains(const std::array<std::string_view, N>& values, std::string_view va
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return text::lowercased(a) == text::lowercased(b);
-}
+using text::equalsIgnoringCase;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;

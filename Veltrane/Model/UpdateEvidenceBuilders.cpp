@@ -38,9 +38,7 @@ constexpr std::string_view creativeCloudBundleIdentifier = "com.adobe.acc.AdobeC
 constexpr std::string_view creativeCloudPublisherTeamIdentifier = "";
 constexpr std::string_view microsoftOfficeContentDeliveryHost = "";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return text::lowercased(a) == text::lowercased(b);
-}
+using text::equalsIgnoringCase;
 
 std::optional<std::string> normalizedText(const std::optional<std::string>& value) {
     return trimmedNonBlank(value ? std::optional<std::string_view>(*value) : std::nullopt);

@@ -22,9 +22,7 @@ char asciiLowercased(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return text::lowercased(a) == text::lowercased(b);
-}
+using text::equalsIgnoringCase;
 
 // The pieces between "/" separators, empty pieces dropped.
 std::vector<std::string_view> nonEmptyPieces(std::string_view text) {

@@ -329,6 +329,10 @@ int compareIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
     return sign(comparisonKey(a).compareCodePointOrder(comparisonKey(b)));
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return lowercased(a) == lowercased(b);
+}
+
 bool equalsIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
     return compareIgnoringCaseAndDiacritics(a, b) == 0;
 }

@@ -28,6 +28,9 @@ namespace veltrane::text {
 [[nodiscard]] std::string lowercased(std::string_view text);
 [[nodiscard]] std::string uppercased(std::string_view text);
 
+// Equality after full lower-casing ("ignoring letter case"); diacritics still count.
+[[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // Comparison that ignores case and diacritics (é = E), as a case- and diacritic-insensitive
 // compare does. Result is -1, 0 or +1.
 // Both texts are reduced to a key (canonical decomposition, full case folding, non-spacing marks

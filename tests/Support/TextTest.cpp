@@ -260,12 +260,8 @@ TEST(TextUTF8, ValidityAndRepair) {
 
 TEST(TextCase, EqualsIgnoringCaseKeepsDiacritics) {
     EXPECT_TRUE(equalsIgnoringCase("COM.Example.App", "com.example.app"));
-    EXPECT_TRUE(equalsIgnoringCase("\xC3\x89"
-                                   "COLE",
-                                   "\xC3\xA9"
-                                   "cole")); // ÉCOLE, école
-    EXPECT_FALSE(equalsIgnoringCase("ecole", "\xC3\xA9"
-                                             "cole"));
+    EXPECT_TRUE(equalsIgnoringCase("ÉCOLE", "école"));
+    EXPECT_FALSE(equalsIgnoringCase("ecole", "école"));
     EXPECT_FALSE(equalsIgnoringCase("abc", "abcd"));
     EXPECT_EQ(validUTF8SequenceLength("a", 5), 0u);
 }

@@ -256,6 +256,7 @@ TEST(TextUTF8, ValidityAndRepair) {
         EXPECT_EQ(repairedUTF8(c.text), c.repaired) << c.text;
     }
     EXPECT_EQ(validUTF8SequenceLength("a\xC3\xA9", 1), 2u);
+    EXPECT_EQ(validUTF8SequenceLength("a", 5), 0u);
 }
 
 TEST(TextCase, EqualsIgnoringCaseKeepsDiacritics) {
@@ -263,7 +264,6 @@ TEST(TextCase, EqualsIgnoringCaseKeepsDiacritics) {
     EXPECT_TRUE(equalsIgnoringCase("ÉCOLE", "école"));
     EXPECT_FALSE(equalsIgnoringCase("ecole", "école"));
     EXPECT_FALSE(equalsIgnoringCase("abc", "abcd"));
-    EXPECT_EQ(validUTF8SequenceLength("a", 5), 0u);
 }
 
 } // namespace

@@ -245,8 +245,9 @@ void SQLiteDatabase::exec(const std::string& sql) {
 
 SQLiteStatement SQLiteDatabase::prepare(std::string_view sql) {
     sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
     const int result = sqlite3_prepare_v2(database_.get(), sql.data(), checkedLength(sql.size()),
-                                          &statement, nullptr);
+                                          &statement, &tail);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement);
         throw SQLiteError(result, "prepare a statement", messageOf(database_.get(), result));
@@ -254,7 +255,14 @@ SQLiteStatement SQLiteDatabase::prepare(std::string_view sql) {
     if (statement == nullptr) {
         throw SQLiteError(SQLITE_MISUSE, "prepare a statement", "The SQL text holds no statement.");
     }
-    return SQLiteStatement(database_.get(), statement);
+    SQLiteStatement prepared(database_.get(), statement);
+    // A statement runs alone: text after it would otherwise be dropped without a word.
+    const std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+        throw SQLiteError(SQLITE_MISUSE, "prepare a statement",
+                          "The SQL text holds more than one statement.");
+    }
+    return prepared;
 }
 
 void SQLiteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {

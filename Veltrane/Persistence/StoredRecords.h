@@ -6,7 +6,7 @@
 // definitions and the binding of rows, so a property is declared in one place only.
 //
 // `persistentID` is the row's identity in the store (its Z_PK): absent on a record that was never
-// saved. It is not a stored property and takes no part in equality; `isSameObject` compares it.
+// saved. It is not a stored property and is left out of equality; `isSameObject` compares it.
 
 #include <cstdint>
 #include <optional>

@@ -66,6 +66,13 @@ TEST(SQLite, FailuresCarryTheirCode) {
         EXPECT_EQ(error.primaryCode(), SQLITE_ERROR);
         EXPECT_NE(std::string(error.what()).find("syntax"), std::string::npos);
     }
+    try {
+        (void)database.prepare("SELECT 1; SELECT 2");
+        FAIL() << "a second statement would have been dropped";
+    } catch (const SQLiteError& error) {
+        EXPECT_EQ(error.primaryCode(), SQLITE_MISUSE);
+    }
+    EXPECT_NO_THROW((void)database.prepare("SELECT 1; \n"));
     auto statement = database.prepare("SELECT :known");
     try {
         statement.bindText(":unknown", "x");

@@ -191,12 +191,23 @@ std::optional<SchemaVersionIdentifier> readVersionInReadTransaction(SQLiteDataba
     return version;
 }
 
+std::string_view kindName(Kind kind) {
+    switch (kind) {
+    case Kind::unrecognizedShape:
+        return "unrecognizedShape";
+    case Kind::newerVersion:
+        return "newerVersion";
+    case Kind::inconsistentVersionMarker:
+        return "inconsistentVersionMarker";
+    }
+    return "unknown";
+}
+
 } // namespace
 
 PersistentStoreOpenError::PersistentStoreOpenError(Kind kind, std::string_view detail)
     : Error(fmt::format("The store could not be opened: {}. It was left unchanged.", detail),
-            fmt::format("PersistentStoreOpenError(kind: {}, detail: {})", static_cast<int>(kind),
-                        detail))
+            fmt::format("PersistentStoreOpenError(kind: {}, detail: {})", kindName(kind), detail))
     , kind_(kind) {}
 
 std::optional<SchemaVersionIdentifier> readStoreSchemaVersion(SQLiteDatabase& database) {

@@ -26,9 +26,9 @@ namespace veltrane {
 struct ApplicationUpdateStatisticsMetadata {
     ApplicationUpdateStatisticsCompletionKind completionKind =
         ApplicationUpdateStatisticsCompletionKind::pending;
-    std::optional<std::string> fromVersion;
-    std::optional<std::string> toVersion;
-    std::optional<std::int64_t> downloadedBytes;
+    std::optional<std::string> fromVersion{};
+    std::optional<std::string> toVersion{};
+    std::optional<std::int64_t> downloadedBytes{};
 
     bool operator==(const ApplicationUpdateStatisticsMetadata&) const = default;
 };
@@ -38,8 +38,8 @@ struct ApplicationUpdateStatisticsMetadata {
 // same application (of any when the fallback is allowed), created no later than
 // `createdBeforeOrAt`.
 struct PendingUpdateCompletionIntentCleanup {
-    std::string applicationID;
-    std::string bundleIdentifier;
+    std::string applicationID{};
+    std::string bundleIdentifier{};
     bool allowsUniqueBundleIdentifierFallback = false;
     Date createdBeforeOrAt{};
 
@@ -51,14 +51,14 @@ struct PendingUpdateCompletionIntentCleanup {
 // A request to record one operation of one item. When an operation record with
 // `operationRecordID` is already stored the writer skips the whole request.
 struct ApplicationOperationPersistenceRequest {
-    std::optional<std::string> operationRecordID;
-    AppInventoryItem application;
+    std::optional<std::string> operationRecordID{};
+    AppInventoryItem application{};
     ApplicationOperationKind operation = ApplicationOperationKind::scan;
     ApplicationOperationStatus status = ApplicationOperationStatus::succeeded;
-    std::optional<std::string> detail;
-    std::optional<URL> artifactURL;
-    std::optional<ApplicationUpdateStatisticsMetadata> statisticsMetadata;
-    std::optional<PendingUpdateCompletionIntentCleanup> pendingIntentCleanup;
+    std::optional<std::string> detail{};
+    std::optional<URL> artifactURL{};
+    std::optional<ApplicationUpdateStatisticsMetadata> statisticsMetadata{};
+    std::optional<PendingUpdateCompletionIntentCleanup> pendingIntentCleanup{};
     Date createdAt{};
 
     bool operator==(const ApplicationOperationPersistenceRequest&) const = default;
@@ -67,18 +67,18 @@ struct ApplicationOperationPersistenceRequest {
 // A field-by-field copy of one statistics record. The enumerations stay texts, so a record
 // written by another build keeps a text this build has no case for.
 struct ApplicationUpdateStatisticsRecordSnapshot {
-    std::string id;
-    std::string applicationID;
-    std::string bundleIdentifier;
-    std::string applicationName;
-    std::string operation;
-    std::string status;
-    std::string completionKind;
-    std::optional<std::string> fromVersion;
-    std::optional<std::string> toVersion;
-    std::string source;
-    std::string updateChannel;
-    std::optional<std::int64_t> downloadedBytes;
+    std::string id{};
+    std::string applicationID{};
+    std::string bundleIdentifier{};
+    std::string applicationName{};
+    std::string operation{};
+    std::string status{};
+    std::string completionKind{};
+    std::optional<std::string> fromVersion{};
+    std::optional<std::string> toVersion{};
+    std::string source{};
+    std::string updateChannel{};
+    std::optional<std::int64_t> downloadedBytes{};
     Date createdAt{};
 
     bool operator==(const ApplicationUpdateStatisticsRecordSnapshot&) const = default;

@@ -456,3 +456,16 @@ TEST(InventoryRecordConversion, StatisticsItemRewritesOnlyObservedUpdates) {
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(InventoryRecordConversion, OwnStagingBuildComesBackWithAppcastChecksSuppressed) {
+    auto record = makeStoredApplicationRecord(makeTestItem(), seenAt);
+    EXPECT_FALSE(inventoryItem(record).suppressesAppcastChecks);
+    record.bundleIdentifier = "com.zantiva-technologies.Veltrane.staging";
+    EXPECT_TRUE(inventoryItem(record).suppressesAppcastChecks);
+}
+
+} // namespace
+} // namespace veltrane

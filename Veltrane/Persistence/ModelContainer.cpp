@@ -1,6 +1,7 @@
 #include "Veltrane/Persistence/ModelContainer.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -95,10 +96,29 @@ void ModelContext::end() {
     if (!transaction_) {
         return;
     }
+    // A statement left halfway by an error would otherwise keep its read open past the end of
+    // the unit of work; resetting also drops the values bound to it.
+    for (auto& [sql, cached] : container_.statements_) {
+        try {
+            cached.reset();
+        } catch (const SQLiteError&) {
+            // reset() repeats the statement's last error, which its caller has already seen.
+        }
+    }
     transaction_.reset();
     changedEntities_.clear();
     containersHeldByThisThread.erase(&container_);
     lock_.unlock();
+}
+
+SQLiteStatement& ModelContext::statement(const std::string& sql) {
+    auto found = container_.statements_.find(sql);
+    if (found == container_.statements_.end()) {
+        found = container_.statements_.emplace(sql, container_.database_.prepare(sql)).first;
+    } else {
+        found->second.reset();
+    }
+    return found->second;
 }
 
 void ModelContext::save() {
@@ -145,15 +165,20 @@ ModelContext::fetchRows(std::string_view entity, std::span<const StoredPropertyM
         if (*descriptor.fetchLimit == 0) {
             throw ModelContextError(fmt::format("A fetch of {} asks for no records.", entity));
         }
-        limit = fmt::format(" LIMIT {}", *descriptor.fetchLimit);
+        // Bound, not spliced, so one prepared statement serves every limit.
+        limit = fmt::format(" LIMIT ?{}", descriptor.predicates.size() + 1);
     }
 
     begin();
-    auto select = container_.database_.prepare(
-        fmt::format("SELECT Z_PK, {} FROM {}{}{}{}", columnList(properties), storeFileName(entity),
-                    where, order, limit));
+    auto& select = statement(fmt::format("SELECT Z_PK, {} FROM {}{}{}{}", columnList(properties),
+                                         storeFileName(entity), where, order, limit));
     for (std::size_t i = 0; i < descriptor.predicates.size(); ++i) {
         select.bind(static_cast<int>(i + 1), descriptor.predicates[i].value);
+    }
+    if (descriptor.fetchLimit) {
+        select.bindInt64(static_cast<int>(descriptor.predicates.size() + 1),
+                         static_cast<std::int64_t>(std::min<std::size_t>(
+                             *descriptor.fetchLimit, std::numeric_limits<std::int64_t>::max())));
     }
     std::vector<Row> rows;
     while (select.step()) {
@@ -191,7 +216,7 @@ std::int64_t ModelContext::insertRow(std::string_view entity,
     sql += " RETURNING Z_PK";
 
     begin();
-    auto insert = container_.database_.prepare(sql);
+    auto& insert = statement(sql);
     bindAll(insert, values);
     std::optional<std::int64_t> persistentID;
     while (insert.step()) {
@@ -218,9 +243,8 @@ void ModelContext::updateRow(std::string_view entity,
             fmt::format("{}{} = ?{}", i == 0 ? "" : ", ", properties[i].columnName, i + 1);
     }
     begin();
-    auto update = container_.database_.prepare(fmt::format("UPDATE {} SET {} WHERE Z_PK = ?{}",
-                                                           storeFileName(entity), assignments,
-                                                           properties.size() + 1));
+    auto& update = statement(fmt::format("UPDATE {} SET {} WHERE Z_PK = ?{}", storeFileName(entity),
+                                         assignments, properties.size() + 1));
     bindAll(update, values);
     update.bindInt64(static_cast<int>(properties.size() + 1), *persistentID);
     update.run();
@@ -237,8 +261,7 @@ void ModelContext::removeRow(std::string_view entity, std::optional<std::int64_t
             fmt::format("A record of {} that was never saved cannot be removed.", entity));
     }
     begin();
-    auto remove = container_.database_.prepare(
-        fmt::format("DELETE FROM {} WHERE Z_PK = ?1", storeFileName(entity)));
+    auto& remove = statement(fmt::format("DELETE FROM {} WHERE Z_PK = ?1", storeFileName(entity)));
     remove.bindInt64(1, *persistentID);
     remove.run();
     if (container_.database_.changes() > 0) {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +97,9 @@ private:
     SQLiteDatabase database_;
     std::optional<SchemaVersionIdentifier> previousVersion_;
     std::mutex mutex_;
+    // Prepared statements by SQL text, reused by every context; used only under mutex_. Declared
+    // after the connection so they are finalized before it closes.
+    std::map<std::string, SQLiteStatement, std::less<>> statements_;
     MainExecutor& executor_;
     // Shared with posted jobs, so a save posted just before the container goes away stays safe.
     std::shared_ptr<Signal<ChangedEntities>> didSave_;
@@ -165,6 +170,8 @@ private:
 
     void begin();
     void end();
+    // The container's prepared statement for `sql`, ready to bind; the connection must be held.
+    SQLiteStatement& statement(const std::string& sql);
     std::vector<Row> fetchRows(std::string_view entity,
                                std::span<const StoredPropertyMetadata> properties,
                                const FetchDescriptor& descriptor);

@@ -1,5 +1,6 @@
 #include "Veltrane/Persistence/ModelContainer.h"
 
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -219,6 +220,20 @@ TEST_P(ModelContainerTest, ASecondLiveContextOnOneThreadIsRefusedNotDeadlocked) 
     EXPECT_THROW((void)second.fetchAll<StoredApplicationRecord>(), std::logic_error);
     first.save();
     EXPECT_NO_THROW((void)second.fetchAll<StoredApplicationRecord>());
+}
+
+TEST_P(ModelContainerTest, AnotherThreadsContextWaitsForTheUnitOfWorkInProgress) {
+    auto writer = container_->makeContext();
+    (void)writer.fetchAll<StoredApplicationRecord>();
+    // The reader cannot take the connection before the writer saves, so it sees the saved record.
+    auto reader = std::async(std::launch::async, [&] {
+        auto context = container_->makeContext();
+        return namesOf(context.fetchAll<StoredApplicationRecord>());
+    });
+    auto record = application("x", "X");
+    writer.insert(record);
+    writer.save();
+    EXPECT_EQ(reader.get(), std::vector<std::string>{"X"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelContainerTest, ::testing::Values(true, false),

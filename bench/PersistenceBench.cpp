@@ -1,13 +1,16 @@
-// Writing a whole inventory into a store file and reading it back, as a full scan does: one unit
-// of work that upserts every application record, then one that fetches them all.
+// Writing a whole inventory into a store file and reading it back, as a full scan and a launch
+// do: one unit of work that upserts a record per item, then one that restores every item.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Persistence/ModelContainer.h"
 #include "Veltrane/Support/ManualMainExecutor.h"
 
@@ -39,63 +42,61 @@ private:
     std::filesystem::path path_;
 };
 
-std::vector<veltrane::StoredApplicationRecord> inventory(int generation) {
-    const veltrane::Date seenAt = sys_days{2026y / 5 / 1} + seconds{generation};
-    std::vector<veltrane::StoredApplicationRecord> records;
-    records.reserve(kItemCount);
+std::vector<veltrane::AppInventoryItem> inventory() {
+    using Item = veltrane::AppInventoryItem;
+    std::vector<Item> items;
+    items.reserve(kItemCount);
     for (std::size_t i = 0; i < kItemCount; ++i) {
-        veltrane::StoredApplicationRecord record;
-        record.id = "org.example.app" + std::to_string(i) + "|/Applications/App " +
-                    std::to_string(i) + ".app";
-        record.name = "App " + std::to_string(i);
-        record.bundleIdentifier = "org.example.app" + std::to_string(i);
-        record.path = "/Applications/App " + std::to_string(i) + ".app";
-        record.version = "1." + std::to_string(i % 40);
-        record.build = std::to_string(100 + i % 900);
-        record.source = i % 3 == 0 ? "homebrew" : "sparkle";
-        record.updateChannel = "sparkle";
-        record.updateStatus = i % 7 == 0 ? "updateAvailable" : "upToDate";
-        record.appcastURL = "https://updates.example.org/app" + std::to_string(i) + "/appcast.xml";
+        Item item;
+        item.path = "/Applications/App " + std::to_string(i) + ".app";
+        item.id = item.path;
+        item.name = "App " + std::to_string(i);
+        item.bundleIdentifier = "org.example.app" + std::to_string(i);
+        item.version = "1." + std::to_string(i % 40);
+        item.build = std::to_string(100 + i % 900);
+        item.source = i % 3 == 0 ? Item::Source::homebrew : Item::Source::direct;
+        item.signingStatus = Item::SigningStatus::unknown;
+        item.teamIdentifier = "ABCDE12345";
+        item.updateChannel = Item::UpdateChannel::sparkle;
+        item.updateStatus =
+            i % 7 == 0 ? Item::UpdateStatus::updateAvailable : Item::UpdateStatus::current;
         if (i % 7 == 0) {
-            record.latestVersion = "2.0";
-            record.updateDownloadURL = "https://updates.example.org/app.zip";
-            record.fileSize = 48'000'000;
+            item.latestVersion = "2.0";
         }
-        record.installedVersionMetadataData =
-            veltrane::dataFromString(R"({"componentVersionSource":"bundle","version":"1.0"})");
-        record.signingStatus = "unsigned";
-        record.teamIdentifier = "ABCDE12345";
-        record.firstSeenAt = sys_days{2026y / 1 / 1};
-        record.lastSeenAt = seenAt;
-        record.updatedAt = seenAt;
-        record.isInstalled = true;
-        records.push_back(std::move(record));
+        items.push_back(std::move(item));
     }
-    return records;
+    return items;
 }
 
 void BM_UpsertInventoryAndReadBack(benchmark::State& state) {
     TemporaryFolder folder;
     veltrane::ManualMainExecutor executor;
     auto container = veltrane::ModelContainer::openFile(folder.path() / "Veltrane.store", executor);
+    const auto items = inventory();
     int generation = 0;
     for (auto _ : state) {
         // Every round after the first updates existing records through the upsert path.
-        auto records = inventory(++generation);
+        const veltrane::Date seenAt = sys_days{2026y / 5 / 1} + seconds{++generation};
         {
             auto context = container->makeContext();
-            for (auto& record : records) {
+            for (const auto& item : items) {
+                auto record = veltrane::makeStoredApplicationRecord(item, seenAt);
                 context.insert(record);
             }
             context.save();
         }
-        auto context = container->makeContext();
-        const auto stored = context.fetchAll<veltrane::StoredApplicationRecord>();
-        if (stored.size() != kItemCount) {
+        std::vector<veltrane::AppInventoryItem> restored;
+        {
+            auto context = container->makeContext();
+            for (const auto& record : context.fetchAll<veltrane::StoredApplicationRecord>()) {
+                restored.push_back(veltrane::inventoryItem(record));
+            }
+        }
+        if (restored.size() != kItemCount) {
             state.SkipWithError("The store did not keep one record per id.");
             break;
         }
-        benchmark::DoNotOptimize(stored.data());
+        benchmark::DoNotOptimize(restored.data());
         executor.runPending();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kItemCount));

@@ -8,28 +8,20 @@
 #include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 
+#include "tests/support/RecordChecks.h"
+
 namespace veltrane {
 namespace {
 
-using Disposition = HomebrewAdoptionCandidate::Disposition;
-using Status = HomebrewAdoptionAssessment::Status;
+using testing::roundTrip;
 
-template <class T>
-T roundTrip(const T& value) {
-    return decodeFromString<T>(encodeToString(value));
-}
-
-// The decoding error of `text` as T; fails the test when the text decodes.
 template <class T>
 JSONDecodingError decodingError(const std::string& text) {
-    try {
-        (void)decodeFromString<T>(text);
-    } catch (const JSONDecodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded: " << text;
-    return JSONDecodingError(JSONDecodingError::Kind::dataCorrupted, "", "");
+    return testing::decodingErrorOfText<T>(text).value();
 }
+
+using Disposition = HomebrewAdoptionCandidate::Disposition;
+using Status = HomebrewAdoptionAssessment::Status;
 
 HomebrewAdoptionCandidate fullCandidate() {
     return {.token = "firefox",

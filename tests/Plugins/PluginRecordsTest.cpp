@@ -7,19 +7,10 @@
 #include "Veltrane/Plugins/AudioPluginCoverageContext.h"
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 
+#include "tests/support/RecordChecks.h"
+
 namespace veltrane {
 namespace {
-
-template <class T>
-JSONDecodingError decodingError(const JSON& json) {
-    try {
-        (void)decodeFromJSON<T>(json);
-    } catch (const JSONDecodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded: " << json.dump();
-    return JSONDecodingError(JSONDecodingError::Kind::dataCorrupted, "", "");
-}
 
 URL url(std::string_view text) {
     return *URL::fromString(text);
@@ -172,15 +163,15 @@ TEST(CatalogPluginSource, StrictDecodingFailsTheWholeValue) {
         SCOPED_TRACE(key);
         JSON json = valid;
         json.erase(key);
-        EXPECT_EQ(decodingError<CatalogPluginSource>(json).kind(),
+        EXPECT_EQ(testing::decodingError<CatalogPluginSource>(json).value().kind(),
                   JSONDecodingError::Kind::keyNotFound);
     }
     JSON badURL = valid;
     badURL["url"] = "https://exa mple.com";
-    EXPECT_EQ(decodingError<CatalogPluginSource>(badURL).codingPath(), "url");
+    EXPECT_EQ(testing::decodingError<CatalogPluginSource>(badURL).value().codingPath(), "url");
     JSON badTeam = valid;
     badTeam["teamIdentifier"] = 12;
-    EXPECT_EQ(decodingError<CatalogPluginSource>(badTeam).kind(),
+    EXPECT_EQ(testing::decodingError<CatalogPluginSource>(badTeam).value().kind(),
               JSONDecodingError::Kind::typeMismatch);
 }
 
@@ -254,17 +245,19 @@ TEST(AudioPluginCoverageContext, StrictDecodingFailsTheWholeValue) {
         SCOPED_TRACE(key);
         JSON json = valid;
         json.erase(key);
-        EXPECT_EQ(decodingError<AudioPluginCoverageContext>(json).kind(),
+        EXPECT_EQ(testing::decodingError<AudioPluginCoverageContext>(json).value().kind(),
                   JSONDecodingError::Kind::keyNotFound);
     }
     JSON variantWithoutFlag = valid;
     variantWithoutFlag["variants"][0].erase("isAppleSoftware");
-    EXPECT_EQ(decodingError<AudioPluginCoverageContext>(variantWithoutFlag).codingPath(),
-              "variants[0].isAppleSoftware");
+    EXPECT_EQ(
+        testing::decodingError<AudioPluginCoverageContext>(variantWithoutFlag).value().codingPath(),
+        "variants[0].isAppleSoftware");
     JSON variantWithBadFeed = valid;
     variantWithBadFeed["variants"][0]["feedURL"] = "not a url";
-    EXPECT_EQ(decodingError<AudioPluginCoverageContext>(variantWithBadFeed).codingPath(),
-              "variants[0].feedURL");
+    EXPECT_EQ(
+        testing::decodingError<AudioPluginCoverageContext>(variantWithBadFeed).value().codingPath(),
+        "variants[0].feedURL");
 }
 
 } // namespace

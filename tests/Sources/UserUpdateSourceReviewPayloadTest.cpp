@@ -5,17 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordChecks.h"
+
 namespace veltrane {
 namespace {
 
 JSONDecodingError decodingError(const JSON& json) {
-    try {
-        (void)decodeFromJSON<UserUpdateSourceReviewPayload>(json);
-    } catch (const JSONDecodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded: " << json.dump();
-    return JSONDecodingError(JSONDecodingError::Kind::dataCorrupted, "", "");
+    return testing::decodingError<UserUpdateSourceReviewPayload>(json).value();
 }
 
 TEST(UserUpdateSourceReviewPayload, CodesAllFieldsAndOmitsAbsentOptionals) {

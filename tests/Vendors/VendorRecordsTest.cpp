@@ -8,24 +8,12 @@
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
 
+#include "tests/support/RecordChecks.h"
+
 namespace veltrane {
 namespace {
 
-template <class T>
-T roundTrip(const T& value) {
-    return decodeFromString<T>(encodeToString(value));
-}
-
-template <class T>
-JSONDecodingError decodingError(const JSON& json) {
-    try {
-        (void)decodeFromJSON<T>(json);
-    } catch (const JSONDecodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "decoded: " << json.dump();
-    return JSONDecodingError(JSONDecodingError::Kind::dataCorrupted, "", "");
-}
+using testing::roundTrip;
 
 URL url(std::string_view text) {
     return *URL::fromString(text);
@@ -81,19 +69,21 @@ TEST(EdenForgejoInstallPolicy, FailsAsAWholeOnAMissingOrMistypedKey) {
         SCOPED_TRACE(key);
         JSON json = valid;
         json.erase(key);
-        EXPECT_EQ(decodingError<EdenForgejoInstallPolicy>(json).kind(),
+        EXPECT_EQ(testing::decodingError<EdenForgejoInstallPolicy>(json).value().kind(),
                   JSONDecodingError::Kind::keyNotFound);
     }
     JSON size = valid;
     size["size"] = "123";
-    EXPECT_EQ(decodingError<EdenForgejoInstallPolicy>(size).kind(),
+    EXPECT_EQ(testing::decodingError<EdenForgejoInstallPolicy>(size).value().kind(),
               JSONDecodingError::Kind::typeMismatch);
     JSON url = valid;
     url["downloadURL"] = "not a url";
-    EXPECT_EQ(decodingError<EdenForgejoInstallPolicy>(url).codingPath(), "downloadURL");
+    EXPECT_EQ(testing::decodingError<EdenForgejoInstallPolicy>(url).value().codingPath(),
+              "downloadURL");
     JSON release = valid;
     release["releases"][1].erase("build");
-    EXPECT_EQ(decodingError<EdenForgejoInstallPolicy>(release).codingPath(), "releases[1].build");
+    EXPECT_EQ(testing::decodingError<EdenForgejoInstallPolicy>(release).value().codingPath(),
+              "releases[1].build");
 }
 
 // --- File utility editions ---
@@ -103,7 +93,7 @@ TEST(FileUtilsEdition, CodesAsItsExactRawValue) {
     EXPECT_EQ(encodeToString(FileUtilsEdition::noSandbox), R"("NoSandbox")");
     EXPECT_EQ(decodeFromString<FileUtilsEdition>(R"("NoSandbox")"), FileUtilsEdition::noSandbox);
     EXPECT_EQ(enumFromRawValue<FileUtilsEdition>(std::string_view("sandbox")), std::nullopt);
-    EXPECT_EQ(decodingError<FileUtilsEdition>(JSON("No Sandbox")).kind(),
+    EXPECT_EQ(testing::decodingError<FileUtilsEdition>(JSON("No Sandbox")).value().kind(),
               JSONDecodingError::Kind::dataCorrupted);
 }
 
@@ -147,19 +137,21 @@ TEST(AndroidStudioComponentIdentity, StrictDecodingFailsTheWholeValue) {
 
     JSON kind = valid;
     kind["kind"] = "Plugin";
-    EXPECT_EQ(decodingError<AndroidStudioComponentIdentity>(kind).codingPath(), "kind");
+    EXPECT_EQ(testing::decodingError<AndroidStudioComponentIdentity>(kind).value().codingPath(),
+              "kind");
     for (const char* key :
          {"kind", "packageID", "installedPath", "parentPath", "parentBuild", "repositoryURLs"}) {
         SCOPED_TRACE(key);
         JSON json = valid;
         json.erase(key);
-        EXPECT_EQ(decodingError<AndroidStudioComponentIdentity>(json).kind(),
+        EXPECT_EQ(testing::decodingError<AndroidStudioComponentIdentity>(json).value().kind(),
                   JSONDecodingError::Kind::keyNotFound);
     }
     JSON installation = valid;
     installation["installation"] = {{"sdk", 1}};
-    EXPECT_EQ(decodingError<AndroidStudioComponentIdentity>(installation).codingPath(),
-              "installation.sdk");
+    EXPECT_EQ(
+        testing::decodingError<AndroidStudioComponentIdentity>(installation).value().codingPath(),
+        "installation.sdk");
 }
 
 // --- Blackmagic ownership ---
@@ -258,7 +250,8 @@ TEST(BlackmagicInstallerOwnership, StrictDecodingFailsTheWholeValue) {
     cases.back().json.erase("isComponent");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(decodingError<BlackmagicInstallerOwnership>(c.json).codingPath(), c.path);
+        EXPECT_EQ(testing::decodingError<BlackmagicInstallerOwnership>(c.json).value().codingPath(),
+                  c.path);
     }
 }
 

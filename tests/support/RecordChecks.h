@@ -36,6 +36,24 @@ std::optional<JSONDecodingError> decodingError(const JSON& json) {
     return std::nullopt;
 }
 
+// The same for a JSON text.
+template <class T>
+std::optional<JSONDecodingError> decodingErrorOfText(std::string_view text) {
+    try {
+        (void)decodeFromString<T>(text);
+    } catch (const JSONDecodingError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "decoded although it should not: " << text;
+    return std::nullopt;
+}
+
+// `value` encoded and decoded again.
+template <class T>
+T roundTrip(const T& value) {
+    return decodeFromString<T>(encodeToString(value));
+}
+
 // Removing any one of `keys` from the object `text` fails the whole value with keyNotFound.
 template <class T>
 void expectRequiredKeys(std::string_view text, std::initializer_list<std::string_view> keys) {

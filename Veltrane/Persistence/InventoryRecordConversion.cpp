@@ -10,6 +10,7 @@
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
+#include "Veltrane/Persistence/StoredRecordRestoration.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -401,11 +402,9 @@ AppInventoryItem inventoryItem(const StoredApplicationRecord& record) {
     item.sparkleArchiveSignature = record.sparkleArchiveSignature;
     item.sparkleArchiveDSASignature = record.sparkleArchiveDSASignature;
     item.sparkleArchiveLength = record.sparkleArchiveLength;
-    if (item.updateChannel == Item::UpdateChannel::sparkle && item.latestVersionMetadata &&
-        item.latestVersionMetadata->sparkleReleaseTracks) {
-        item.gaRelease = item.latestVersionMetadata->sparkleReleaseTracks->stable;
-        item.betaRelease = item.latestVersionMetadata->sparkleReleaseTracks->beta;
-    }
+    auto releases = restoredReleases(item.updateChannel, item.latestVersionMetadata);
+    item.gaRelease = std::move(releases.gaRelease);
+    item.betaRelease = std::move(releases.betaRelease);
     item.selectedArtifactArchitecture =
         parsed<UpdateArtifactArchitecture>(record.selectedUpdateArtifactArchitecture);
 
@@ -415,9 +414,7 @@ AppInventoryItem inventoryItem(const StoredApplicationRecord& record) {
         lowercasedIdentifier == stagingBuildUIBundleIdentifier ||
         matchesConsulUpdateFeed(item.bundleIdentifier, item.appcastURL) ||
         matchesCleanShotUpdateFeed(item.bundleIdentifier, item.appcastURL);
-    item.suppressesAppcastChecks = item.skipsAppcastChecks();
-    item.updateCheckError = item.updateCheckErrorText();
-    return item;
+    return normalizedRestoredInventoryItem(std::move(item));
 }
 
 std::optional<AppInventoryItem>

@@ -1,12 +1,12 @@
 #include "Veltrane/Services/BoundedFileReading.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Veltrane/Vendors/FirefoxUpdateError.h"
 

@@ -134,6 +134,38 @@ std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundl
     }
 }
 
+std::optional<URL> platformBundleExecutableURL(const URL& bundleURL) {
+    const URL contents = bundleURL.appendingPathComponent("Contents", true);
+    const URL layouts[][2] = {
+        {contents.appendingPathComponent(infoPlistName),
+         contents.appendingPathComponent("MacOS", true)},
+        {bundleURL.appendingPathComponent(infoPlistName), bundleURL},
+    };
+    for (const auto& [infoPlist, folder] : layouts) {
+        if (!existsFollowingLinks(infoPlist.fileSystemPath())) {
+            continue;
+        }
+        try {
+            const auto info = PropertyListValue::parseDictionary(
+                readFileBounded(infoPlist.fileSystemPath(), maximumInfoPlistBytes));
+            const auto name = infoText(info, "CFBundleExecutable");
+            if (!name || name->empty()) {
+                return std::nullopt;
+            }
+            const URL executable = folder.appendingPathComponent(*name);
+            if (!existsFollowingLinks(executable.fileSystemPath())) {
+                return std::nullopt;
+            }
+            return executable;
+        } catch (const FileIOError&) {
+            return std::nullopt;
+        } catch (const PropertyListError&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<URL> resolveBundleExecutableURL(const URL& bundleURL,
                                               const PropertyListValue::Dictionary& info,
                                               const CodeSigningInspector& inspector) {

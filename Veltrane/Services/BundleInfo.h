@@ -38,6 +38,13 @@ class CodeSigningInspector;
 // The bundle's Info dictionary (XML or binary property list whose top level is a dictionary).
 [[nodiscard]] std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundleURL);
 
+// The executable that the platform's bundle services report, emulated: the Info.plist beside
+// "Contents" (or, in a flat bundle, in the bundle folder) names it by "CFBundleExecutable", and it
+// lies in "Contents/MacOS" (flat: the bundle folder). None when it does not exist. Unlike
+// resolveBundleExecutableURL this neither resolves links nor checks containment; it only names the
+// file.
+[[nodiscard]] std::optional<URL> platformBundleExecutableURL(const URL& bundleURL);
+
 // The bundle's main executable, links resolved and standardised, inside the bundle: "MacOS" beside
 // an ordinary "Contents/Info.plist", otherwise the folder that holds the Info.plist. Without a
 // usable "CFBundleExecutable" the signed main executable reported by `inspector` is the answer; a

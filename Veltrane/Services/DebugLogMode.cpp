@@ -10,8 +10,7 @@ namespace veltrane {
 DebugModeState DebugModeState::resolve(const UserDefaultsReader& defaults,
                                        const std::vector<std::string>& arguments,
                                        const EnvironmentLookup& environment) {
-    if (const auto stored = defaults.objectForKey(preference_keys::debugModeEnabled);
-        stored && defaults.boolForKey(preference_keys::debugModeEnabled)) {
+    if (defaults.boolForKey(preference_keys::debugModeEnabled)) {
         return DebugModeState(true);
     }
     if (std::find(arguments.begin(), arguments.end(), debugModeArgument) != arguments.end()) {

@@ -2,7 +2,23 @@
 
 #include <algorithm>
 
+#include "Veltrane/Support/JobFailure.h"
+
 namespace veltrane {
+namespace {
+
+// The user-facing sentence of the exception being handled.
+std::string failureDescription() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+} // namespace
 
 std::optional<std::string> dockBadgeLabel(long long count) {
     if (count < 1) {
@@ -90,12 +106,12 @@ void VeltranePersistentUpdateBadgeController::work() {
         try {
             const auto settings = scheduler_.notificationSettings();
             scheduler_.setBadgeCount(badgeValue(count, settings));
-        } catch (const std::exception& error) {
+        } catch (...) {
+            // Nothing leaves the worker thread; the next count is still written.
             log_.write(LogEntry{
                 .category = "notifications",
                 .level = LogLevel::warning,
-                .message =
-                    std::string("Could not synchronize the inventory badge: ") + error.what(),
+                .message = "Could not synchronize the inventory badge: " + failureDescription(),
             });
         }
     }

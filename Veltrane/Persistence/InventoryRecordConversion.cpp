@@ -75,7 +75,8 @@ std::optional<E> parsed(const std::optional<std::string>& text) {
     return text ? fromRawValue(*text, std::type_identity<E>{}) : std::nullopt;
 }
 
-// The installed copy as the item describes it, with the given providers.
+} // namespace
+
 CatalogEvidenceOrigin evidenceOrigin(const AppInventoryItem& item,
                                      std::set<std::string> providerIdentifiers) {
     std::set<std::string> architectures;
@@ -96,6 +97,8 @@ CatalogEvidenceOrigin evidenceOrigin(const AppInventoryItem& item,
         .architectures = std::move(architectures),
     };
 }
+
+namespace {
 
 // Every property the plain update takes from the item, apart from the adoption suggestion and
 // the dates. The nested policy, publisher and metadata are encoded only when asked, so that the

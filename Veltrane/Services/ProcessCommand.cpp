@@ -635,17 +635,22 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
     }
 
     const auto child = session.child();
-    TimerThread::TimerID timeoutJob = TimerThread::invalidTimerID;
     if (spec.timeout) {
         const double seconds = *spec.timeout;
         const auto delay = std::isnan(seconds) || seconds <= 0
                                ? std::chrono::microseconds(0)
                                : std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::duration<double>(std::min(seconds, 3.0e9)));
-        timeoutJob = timer_.schedule(delay, [child, state, seconds, &timer = timer_,
-                                             grace = collaborators_.terminationGracePeriod] {
-            if (child->isRunning() && state->requestFailure(std::make_exception_ptr(
-                                          ProcessCommandError::timedOut(seconds)))) {
+        // Never withdrawn: once the run is over the references have expired and the job does
+        // nothing.
+        (void)timer_.schedule(delay, [weakChild = std::weak_ptr(child),
+                                      weakState = std::weak_ptr(state), seconds, &timer = timer_,
+                                      grace = collaborators_.terminationGracePeriod] {
+            const auto child = weakChild.lock();
+            const auto state = weakState.lock();
+            if (child && state && child->isRunning() &&
+                state->requestFailure(
+                    std::make_exception_ptr(ProcessCommandError::timedOut(seconds)))) {
                 ProcessCommandTreeTerminator::terminate(*child, timer, grace);
             }
         });
@@ -660,9 +665,6 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
         state->resume(std::nullopt, std::current_exception());
     }
     execution->detach();
-    if (timeoutJob != TimerThread::invalidTimerID) {
-        (void)timer_.cancel(timeoutJob); // It would find the process ended and do nothing.
-    }
     return state->take();
 }
 

@@ -236,9 +236,14 @@ public:
         }
         const auto cancellation = std::make_exception_ptr(CancellationError());
         (void)state->requestFailure(cancellation);
-        if (process && process->isRunning()) {
-            ProcessCommandTreeTerminator::terminate(*process, timer_, gracePeriod_);
-            return; // The run resumes once the process has ended.
+        if (process) {
+            // Launched: the run's wait loop resumes once the process has ended, whether it still
+            // runs or has just ended. The collector is left alone, since this may run inside the
+            // output handler, which holds the collector's lock.
+            if (process->isRunning()) {
+                ProcessCommandTreeTerminator::terminate(*process, timer_, gracePeriod_);
+            }
+            return;
         }
         if (collector) {
             collector->stop();

@@ -379,6 +379,18 @@ TEST_F(ProcessCommandTest, CancelledBeforeTheCallStartsNoProcess) {
     EXPECT_EQ(lines[1].level, LogLevel::warning);
 }
 
+TEST_F(ProcessCommandTest, CancellingFromTheOutputHandlerIsSafe) {
+    FakeTool tool(sandbox_, "talker");
+    tool.printsAndExits("something\n");
+    std::stop_source stop;
+    auto r = request(tool);
+    r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t>) {
+        stop.request_stop();
+    };
+    EXPECT_THROW((void)runner().run(r, stop.get_token()), CancellationError);
+    EXPECT_EQ(entries().back().level, LogLevel::warning);
+}
+
 TEST_F(ProcessCommandTest, ABackgroundDescendantInTheGroupKeepsTheRunUntilItEnds) {
     FakeTool tool(sandbox_, "parent");
     tool.script("(/bin/sleep 0.3; echo late) &\necho early\nexit 3\n");

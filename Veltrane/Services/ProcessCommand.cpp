@@ -1,0 +1,746 @@
+#include "Veltrane/Services/ProcessCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include "Veltrane/Homebrew/HomebrewRuntimePolicy.h"
+#include "Veltrane/Platform/HostFacts.h"
+#include "Veltrane/Services/ProcessCommandOutput.h"
+#include "Veltrane/Support/NumberText.h"
+
+namespace veltrane {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// An owned descriptor.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int value)
+        : value_(value) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept
+        : value_(std::exchange(other.value_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            value_ = std::exchange(other.value_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int get() const { return value_; }
+    [[nodiscard]] int release() { return std::exchange(value_, -1); }
+    void reset() {
+        if (value_ >= 0) {
+            (void)::close(value_);
+            value_ = -1;
+        }
+    }
+
+private:
+    int value_ = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+Pipe makePipe() {
+    int descriptors[2] = {-1, -1};
+    if (::pipe2(descriptors, O_CLOEXEC) != 0) {
+        throw ProcessCommandError::launchFailed(
+            fmt::format("Could not create a pipe: {}.", std::strerror(errno)));
+    }
+    return {Descriptor(descriptors[0]), Descriptor(descriptors[1])};
+}
+
+std::string describeTimeout(const std::optional<double>& timeout) {
+    return timeout ? formatFixed(*timeout, 3) : std::string("none");
+}
+
+double secondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+std::string toolName(const URL& executableURL) {
+    return executableURL.lastPathComponent();
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+// Variable names that could not be set as written ("A=B" would set A) are left out.
+bool isValidVariableName(std::string_view name) {
+    return !name.empty() && name.find('=') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// Writes to the standard-input pipe without letting a reader that went away raise SIGPIPE for the
+// whole application: the signal is blocked in this thread and a pending one is consumed.
+ssize_t writeWithoutBrokenPipeSignal(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+    ssize_t written = 0;
+    do {
+        written = ::write(descriptor, bytes, count);
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    if (written < 0 && writeError == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&brokenPipe, nullptr, &noWait) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = writeError;
+    return written;
+}
+
+// The outcome of a run: resumed once; a failure requested first (time-out or cancellation) takes
+// the place of the outcome, and only the first requested failure counts.
+class AsyncState {
+public:
+    bool requestFailure(std::exception_ptr failure) {
+        std::lock_guard lock(mutex_);
+        if (didResume_ || requestedFailure_) {
+            return false;
+        }
+        requestedFailure_ = std::move(failure);
+        return true;
+    }
+
+    void resume(std::optional<ProcessCommandResult> result, std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        if (didResume_) {
+            return;
+        }
+        didResume_ = true;
+        if (requestedFailure_) {
+            error_ = requestedFailure_;
+            return;
+        }
+        result_ = std::move(result);
+        error_ = std::move(error);
+    }
+
+    [[nodiscard]] bool didResume() const {
+        std::lock_guard lock(mutex_);
+        return didResume_;
+    }
+
+    // The outcome; call after resume.
+    ProcessCommandResult take() {
+        std::lock_guard lock(mutex_);
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        return std::move(*result_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool didResume_ = false;
+    std::exception_ptr requestedFailure_;
+    std::optional<ProcessCommandResult> result_;
+    std::exception_ptr error_;
+};
+
+// Shared by the run and its cancellation handler. Its lock is held across the launch so that no
+// cancellation falls between the check and the launch; it is never held while the state's lock is
+// taken.
+class AsyncExecution {
+public:
+    AsyncExecution(TimerThread& timer, std::chrono::microseconds gracePeriod)
+        : timer_(timer)
+        , gracePeriod_(gracePeriod) {}
+
+    bool attach(std::shared_ptr<ProcessPipeOutputCollector> collector,
+                std::shared_ptr<AsyncState> state) {
+        std::lock_guard lock(mutex_);
+        if (didCancel_) {
+            return false;
+        }
+        collector_ = std::move(collector);
+        state_ = std::move(state);
+        return true;
+    }
+
+    // Launches unless cancelled; a launch error propagates after the lock is released.
+    bool launch(const std::function<std::shared_ptr<ProcessCommandChild>()>& spawn) {
+        std::lock_guard lock(mutex_);
+        if (didCancel_) {
+            return false;
+        }
+        process_ = spawn();
+        return true;
+    }
+
+    void detach() {
+        std::lock_guard lock(mutex_);
+        process_.reset();
+        collector_.reset();
+        state_.reset();
+    }
+
+    void cancel() {
+        std::shared_ptr<ProcessCommandChild> process;
+        std::shared_ptr<ProcessPipeOutputCollector> collector;
+        std::shared_ptr<AsyncState> state;
+        {
+            std::lock_guard lock(mutex_);
+            didCancel_ = true;
+            process = process_;
+            collector = collector_;
+            state = state_;
+        }
+        if (!state) {
+            return; // The run sees didCancel before it attaches or launches.
+        }
+        const auto cancellation = std::make_exception_ptr(CancellationError());
+        (void)state->requestFailure(cancellation);
+        if (process) {
+            // Launched: the run's wait loop resumes once the process has ended, whether it still
+            // runs or has just ended. The collector is left alone, since this may run inside the
+            // output handler, which holds the collector's lock.
+            if (process->isRunning()) {
+                ProcessCommandTreeTerminator::terminate(*process, timer_, gracePeriod_);
+            }
+            return;
+        }
+        if (collector) {
+            collector->stop();
+        }
+        state->resume(std::nullopt, cancellation);
+    }
+
+private:
+    TimerThread& timer_;
+    const std::chrono::microseconds gracePeriod_;
+    std::mutex mutex_;
+    std::shared_ptr<ProcessCommandChild> process_;
+    std::shared_ptr<ProcessPipeOutputCollector> collector_;
+    std::shared_ptr<AsyncState> state_;
+    bool didCancel_ = false;
+};
+
+} // namespace
+
+struct ProcessCommand::LaunchSpec {
+    const URL* executableURL = nullptr;
+    const std::vector<std::string>* arguments = nullptr;
+    EnvironmentMap environment;
+    const std::optional<Data>* standardInput = nullptr;
+    std::optional<int> standardInputFileHandle;
+    bool inheritsStandardInput = false;
+    std::optional<double> timeout;
+    ProcessCommandOutputPolicy outputPolicy;
+    ProcessCommandOutputHandler outputHandler;
+};
+
+// The pipes, the collector and the child of one run, and the one wait loop that serves them: it
+// polls both output pipes, the standard-input pipe while bytes are left, and the child's end.
+class ProcessCommand::Session {
+public:
+    Session(const LaunchSpec& spec, const std::filesystem::path& shell)
+        : spec_(spec)
+        , shell_(shell) {
+        Pipe output = makePipe();
+        Pipe error = makePipe();
+        outputWrite_ = std::move(output.write);
+        errorWrite_ = std::move(error.write);
+        collector_ = std::make_shared<ProcessPipeOutputCollector>(
+            output.read.release(), error.read.release(), spec.outputHandler, spec.outputPolicy);
+        if (spec.standardInput && *spec.standardInput && !(*spec.standardInput)->empty()) {
+            Pipe input = makePipe();
+            inputRead_ = std::move(input.read);
+            inputWrite_ = std::move(input.write);
+            const int flags = ::fcntl(inputWrite_.get(), F_GETFL);
+            (void)::fcntl(inputWrite_.get(), F_SETFL, flags | O_NONBLOCK);
+        } else if (spec.standardInput && *spec.standardInput) {
+            // Empty bytes: a pipe that is closed at once gives the command end of file.
+            Pipe input = makePipe();
+            inputRead_ = std::move(input.read);
+        } else if (!spec.standardInputFileHandle && !spec.inheritsStandardInput) {
+            inputRead_ = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (inputRead_.get() < 0) {
+                throw ProcessCommandError::launchFailed(
+                    fmt::format("Could not open the null device: {}.", std::strerror(errno)));
+            }
+        }
+    }
+
+    [[nodiscard]] const std::shared_ptr<ProcessPipeOutputCollector>& collector() const {
+        return collector_;
+    }
+    [[nodiscard]] const std::shared_ptr<ProcessCommandChild>& child() const { return child_; }
+
+    // Starts the supervisor. Throws ProcessCommandError (launchFailed).
+    std::shared_ptr<ProcessCommandChild> spawn() {
+        const auto invocation =
+            processCommandSupervisorInvocation(*spec_.executableURL, *spec_.arguments, shell_);
+        std::vector<std::string> arguments;
+        arguments.reserve(invocation.arguments.size() + 1);
+        arguments.push_back(invocation.executable.string());
+        arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
+        for (const auto& argument : arguments) {
+            if (argument.find('\0') != std::string::npos) {
+                throw ProcessCommandError::launchFailed(
+                    "An argument of the command contains a NUL character.");
+            }
+        }
+        std::vector<std::string> variables;
+        variables.reserve(spec_.environment.size());
+        for (const auto& [name, value] : spec_.environment) {
+            if (isValidVariableName(name) && value.find('\0') == std::string::npos) {
+                variables.push_back(name + "=" + value);
+            }
+        }
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        const int inputDescriptor =
+            spec_.standardInputFileHandle ? *spec_.standardInputFileHandle : inputRead_.get();
+        if (inputDescriptor >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, inputDescriptor, STDIN_FILENO);
+        }
+        posix_spawn_file_actions_adddup2(&actions, outputWrite_.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errorWrite_.get(), STDERR_FILENO);
+        // A shell cannot trap signals that were ignored when it started, and a blocked signal
+        // would never reach the supervisor: start it with default dispositions and no mask.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP) {
+                sigaddset(&defaults, signal);
+            }
+        }
+        sigset_t emptyMask;
+        sigemptyset(&emptyMask);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &emptyMask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+        pid_t pid = 0;
+        const int status = ::posix_spawn(&pid, invocation.executable.c_str(), &actions, &attributes,
+                                         argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (status != 0) {
+            throw ProcessCommandError::launchFailed(
+                fmt::format("Could not launch “{}”: {}.", invocation.executable.filename().string(),
+                            std::strerror(status)));
+        }
+        // Our copies of the child's ends: keeping them would hold the pipes open.
+        outputWrite_.reset();
+        errorWrite_.reset();
+        inputRead_.reset();
+        child_ = std::make_shared<ProcessCommandChild>(pid);
+        return child_;
+    }
+
+    // Serves the pipes until the child has ended (true) or `deadline` has passed (false).
+    bool pump(std::optional<SteadyClock::time_point> deadline) {
+        if (ended_) {
+            return true;
+        }
+        const auto* input =
+            spec_.standardInput && *spec_.standardInput ? &**spec_.standardInput : nullptr;
+        for (;;) {
+            std::array<pollfd, 4> descriptors{};
+            std::size_t count = 0;
+            int outputIndex = -1;
+            int errorIndex = -1;
+            int inputIndex = -1;
+            int endIndex = -1;
+            if (const int fd =
+                    collector_->readableDescriptor(ProcessCommandOutputStream::standardOutput);
+                fd >= 0) {
+                outputIndex = static_cast<int>(count);
+                descriptors[count++] = {fd, POLLIN, 0};
+            }
+            if (const int fd =
+                    collector_->readableDescriptor(ProcessCommandOutputStream::standardError);
+                fd >= 0) {
+                errorIndex = static_cast<int>(count);
+                descriptors[count++] = {fd, POLLIN, 0};
+            }
+            if (inputWrite_.get() >= 0) {
+                inputIndex = static_cast<int>(count);
+                descriptors[count++] = {inputWrite_.get(), POLLOUT, 0};
+            }
+            if (child_->endDescriptor() >= 0) {
+                endIndex = static_cast<int>(count);
+                descriptors[count++] = {child_->endDescriptor(), POLLIN, 0};
+            }
+            int waitMilliseconds = endIndex < 0 ? 20 : -1; // Without an end descriptor: poll.
+            if (deadline) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+                const int leftMilliseconds =
+                    static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
+                waitMilliseconds = waitMilliseconds < 0
+                                       ? leftMilliseconds
+                                       : std::min(waitMilliseconds, leftMilliseconds);
+            }
+            const int ready = ::poll(descriptors.data(), count, waitMilliseconds);
+            if (ready < 0 && errno != EINTR) {
+                // Nothing to wait on any more would be a fault of ours; fall back to waiting.
+                waitMilliseconds = 20;
+                (void)::poll(nullptr, 0, waitMilliseconds);
+            }
+            const auto isReady = [&](int index) {
+                return index >= 0 && ready > 0 &&
+                       (descriptors[static_cast<std::size_t>(index)].revents &
+                        (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL)) != 0;
+            };
+            if (isReady(outputIndex)) {
+                collector_->handleReadable(ProcessCommandOutputStream::standardOutput);
+            }
+            if (isReady(errorIndex)) {
+                collector_->handleReadable(ProcessCommandOutputStream::standardError);
+            }
+            if (isReady(inputIndex) && input != nullptr) {
+                writeInput(*input);
+            }
+            if (endIndex < 0 || isReady(endIndex)) {
+                if (const auto status = child_->reapIfEnded()) {
+                    exitStatus_ = *status;
+                    ended_ = true;
+                    inputWrite_.reset();
+                    return true;
+                }
+            }
+            if (deadline && SteadyClock::now() >= *deadline) {
+                return false;
+            }
+        }
+    }
+
+    [[nodiscard]] std::int32_t exitStatus() const { return exitStatus_; }
+
+private:
+    void writeInput(const Data& input) {
+        if (inputOffset_ < input.size()) {
+            const ssize_t written = writeWithoutBrokenPipeSignal(
+                inputWrite_.get(), input.data() + inputOffset_, input.size() - inputOffset_);
+            if (written > 0) {
+                inputOffset_ += static_cast<std::size_t>(written);
+            } else if (written < 0 && errno != EAGAIN) {
+                inputWrite_.reset(); // The command stopped reading; what it did not read is lost.
+                return;
+            }
+        }
+        if (inputOffset_ >= input.size()) {
+            inputWrite_.reset(); // Closing gives the command end of file.
+        }
+    }
+
+    const LaunchSpec& spec_;
+    const std::filesystem::path shell_;
+    Descriptor outputWrite_;
+    Descriptor errorWrite_;
+    Descriptor inputRead_;
+    Descriptor inputWrite_;
+    std::size_t inputOffset_ = 0;
+    std::shared_ptr<ProcessPipeOutputCollector> collector_;
+    std::shared_ptr<ProcessCommandChild> child_;
+    bool ended_ = false;
+    std::int32_t exitStatus_ = -1;
+};
+
+ProcessCommand::ProcessCommand(LogSink& log, TimerThread& timer)
+    : ProcessCommand(log, timer, Collaborators{}) {}
+
+ProcessCommand::ProcessCommand(LogSink& log, TimerThread& timer, Collaborators collaborators)
+    : log_(log)
+    , timer_(timer)
+    , collaborators_(std::move(collaborators))
+    , homebrewToolEnvironment_([this] {
+        if (collaborators_.homebrewToolEnvironment) {
+            return collaborators_.homebrewToolEnvironment();
+        }
+        return readLoginShellToolEnvironment(*this, collaborators_.applicationEnvironment);
+    }) {
+    if (!collaborators_.applicationEnvironment) {
+        collaborators_.applicationEnvironment = processEnvironment();
+    }
+    if (!collaborators_.hostArchitecture) {
+        collaborators_.hostArchitecture = [] {
+            const LinuxHostFacts host;
+            return currentVeltraneArchitecture(host);
+        };
+    }
+    if (!collaborators_.rosettaRuntimePresent) {
+        collaborators_.rosettaRuntimePresent = [] {
+            std::error_code error;
+            return std::filesystem::exists(std::filesystem::path(rosettaRuntimePath), error);
+        };
+    }
+}
+
+ProcessCommand::EnvironmentMap
+ProcessCommand::childEnvironment(const URL& executableURL, bool includesNetworkProxyEnvironment,
+                                 const std::optional<EnvironmentMap>& environment) {
+    EnvironmentMap composed;
+    const auto& application = collaborators_.applicationEnvironment;
+    for (const auto key : inheritedEnvironmentKeys) {
+        if (auto value = application(key)) {
+            composed.insert_or_assign(std::string(key), std::move(*value));
+        }
+    }
+    if (executableURL.lastPathComponent() == "brew") {
+        for (const auto& [key, value] : passthroughToolEnvironment(application)) {
+            composed.insert_or_assign(key, value);
+        }
+        for (const auto& [key, value] :
+             passthroughToolEnvironment(homebrewToolEnvironment_.value())) {
+            composed.insert_or_assign(key, value);
+        }
+    }
+    if (includesNetworkProxyEnvironment && collaborators_.networkProxyEnvironment) {
+        for (const auto& [key, value] : collaborators_.networkProxyEnvironment()) {
+            composed.insert_or_assign(key, value);
+        }
+    }
+    if (environment) {
+        for (const auto& [key, value] : *environment) {
+            composed.insert_or_assign(key, value);
+        }
+    }
+    return composed;
+}
+
+ProcessCommandResult ProcessCommand::run(const ProcessCommandRequest& request,
+                                         std::stop_token stopToken) {
+    if (HomebrewRuntimePolicy::isIntelHomebrewUnavailable(request.executableURL,
+                                                          collaborators_.hostArchitecture(),
+                                                          collaborators_.rosettaRuntimePresent())) {
+        throw HomebrewRuntimePolicy::IntelHomebrewUnavailable();
+    }
+    const std::string tool = toolName(request.executableURL);
+    const auto start = SteadyClock::now();
+    log_.write({std::string(logCategory), LogLevel::info,
+                fmt::format("Command started; tool={}; timeoutSeconds={}.", tool,
+                            describeTimeout(request.timeout))});
+    try {
+        throwIfStopRequested(stopToken);
+        LaunchSpec spec;
+        spec.executableURL = &request.executableURL;
+        spec.arguments = &request.arguments;
+        spec.environment = childEnvironment(
+            request.executableURL, request.includesNetworkProxyEnvironment, request.environment);
+        if (request.standardInput && request.standardInputFileHandle) {
+            throw ProcessCommandError::invalidStandardInput();
+        }
+        spec.standardInput = &request.standardInput;
+        spec.standardInputFileHandle = request.standardInputFileHandle;
+        spec.timeout = request.timeout;
+        spec.outputPolicy = request.outputPolicy;
+        spec.outputHandler = request.outputHandler;
+        ProcessCommandResult result = runUnchecked(spec, stopToken);
+        const double duration = secondsSince(start);
+        log_.write({std::string(logCategory),
+                    result.terminationStatus == 0 ? LogLevel::info : request.nonZeroExitLogLevel,
+                    fmt::format("Command completed; tool={}; exitStatus={}; stdoutBytes={}; "
+                                "stderrBytes={}; durationSeconds={}.",
+                                tool, result.terminationStatus, result.standardOutput.size(),
+                                result.standardError.size(), formatFixed(duration, 3))});
+        return result;
+    } catch (...) {
+        const auto error = std::current_exception();
+        const double duration = secondsSince(start);
+        log_.write({std::string(logCategory),
+                    isCancellation(error) ? LogLevel::warning : LogLevel::error,
+                    fmt::format("Command failed; tool={}; durationSeconds={}; error={}.", tool,
+                                formatFixed(duration, 3), describe(error))});
+        throw;
+    }
+}
+
+ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
+                                                  std::stop_token stopToken) {
+    const auto execution =
+        std::make_shared<AsyncExecution>(timer_, collaborators_.terminationGracePeriod);
+    // Registered before anything starts, so a cancellation from now on is seen by attach, launch
+    // or the termination of the running tree.
+    const std::stop_callback onStop(stopToken, [execution] { execution->cancel(); });
+
+    Session session(spec, collaborators_.supervisorShell);
+    const auto state = std::make_shared<AsyncState>();
+    const auto cancellation = [] { return std::make_exception_ptr(CancellationError()); };
+    if (!execution->attach(session.collector(), state)) {
+        session.collector()->stop();
+        state->resume(std::nullopt, cancellation());
+        return state->take();
+    }
+    bool launched = false;
+    try {
+        launched = execution->launch([&] { return session.spawn(); });
+    } catch (const ProcessCommandError&) {
+        session.collector()->finish();
+        state->resume(std::nullopt, std::current_exception());
+        execution->detach();
+        return state->take();
+    }
+    if (!launched) {
+        session.collector()->stop();
+        state->resume(std::nullopt, cancellation());
+        execution->detach();
+        return state->take();
+    }
+
+    const auto child = session.child();
+    if (spec.timeout) {
+        const double seconds = *spec.timeout;
+        const auto delay = std::isnan(seconds) || seconds <= 0
+                               ? std::chrono::microseconds(0)
+                               : std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::duration<double>(std::min(seconds, 3.0e9)));
+        // Never withdrawn: once the run is over the references have expired and the job does
+        // nothing.
+        (void)timer_.schedule(delay, [weakChild = std::weak_ptr(child),
+                                      weakState = std::weak_ptr(state), seconds, &timer = timer_,
+                                      grace = collaborators_.terminationGracePeriod] {
+            const auto child = weakChild.lock();
+            const auto state = weakState.lock();
+            if (child && state && child->isRunning() &&
+                state->requestFailure(
+                    std::make_exception_ptr(ProcessCommandError::timedOut(seconds)))) {
+                ProcessCommandTreeTerminator::terminate(*child, timer, grace);
+            }
+        });
+    }
+
+    (void)session.pump(std::nullopt);
+    // The process has ended: read what is left and make the outcome.
+    session.collector()->finish();
+    try {
+        state->resume(session.collector()->makeResult(session.exitStatus()), nullptr);
+    } catch (const ProcessCommandError&) {
+        state->resume(std::nullopt, std::current_exception());
+    }
+    execution->detach();
+    return state->take();
+}
+
+ProcessCommandResult
+ProcessCommand::runSynchronously(const ProcessCommandSynchronousRequest& request) {
+    const std::string tool = toolName(request.executableURL);
+    const auto start = SteadyClock::now();
+    log_.write({std::string(logCategory), LogLevel::info,
+                fmt::format("Command started; tool={}; timeoutSeconds={}.", tool,
+                            describeTimeout(request.timeout))});
+    const auto logFailure = [&](const std::exception_ptr& error) {
+        log_.write({std::string(logCategory), LogLevel::error,
+                    fmt::format("Command failed; tool={}; durationSeconds={}; error={}.", tool,
+                                formatFixed(secondsSince(start), 3), describe(error))});
+    };
+
+    LaunchSpec spec;
+    spec.executableURL = &request.executableURL;
+    spec.arguments = &request.arguments;
+    static const std::optional<Data> noInput;
+    spec.standardInput = &noInput;
+    spec.inheritsStandardInput = true;
+    spec.timeout = request.timeout;
+    spec.outputPolicy = request.outputPolicy;
+    spec.outputHandler = request.outputHandler;
+    std::optional<Session> session;
+    try {
+        spec.environment = childEnvironment(
+            request.executableURL, request.includesNetworkProxyEnvironment, request.environment);
+        session.emplace(spec, collaborators_.supervisorShell);
+        (void)session->spawn();
+    } catch (const ProcessCommandError&) {
+        if (session) {
+            session->collector()->finish();
+        }
+        logFailure(std::current_exception());
+        throw;
+    }
+
+    std::optional<SteadyClock::time_point> deadline;
+    if (request.timeout) {
+        const double seconds = std::isnan(*request.timeout) ? 0 : std::min(*request.timeout, 3.0e9);
+        deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                            std::chrono::duration<double>(std::max(seconds, 0.0)));
+    }
+    if (!session->pump(deadline) && session->child()->isRunning()) {
+        ProcessCommandTreeTerminator::terminateAndWait(
+            *session->child(), [&](SteadyClock::time_point until) { return session->pump(until); },
+            collaborators_.terminationGracePeriod);
+        session->collector()->finish();
+        const auto timedOut = ProcessCommandError::timedOut(*request.timeout);
+        logFailure(std::make_exception_ptr(timedOut));
+        throw timedOut;
+    }
+    // Ended in time, or just at the time-out: continue as if in time.
+    (void)session->pump(std::nullopt);
+    session->collector()->finish();
+    ProcessCommandResult result;
+    try {
+        result = session->collector()->makeResult(session->exitStatus());
+    } catch (const ProcessCommandError&) {
+        logFailure(std::current_exception());
+        throw;
+    }
+    log_.write({std::string(logCategory),
+                result.terminationStatus == 0 ? LogLevel::info : LogLevel::warning,
+                fmt::format("Command completed; tool={}; exitStatus={}; stdoutBytes={}; "
+                            "stderrBytes={}; durationSeconds={}.",
+                            tool, result.terminationStatus, result.standardOutput.size(),
+                            result.standardError.size(), formatFixed(secondsSince(start), 3))});
+    return result;
+}
+
+} // namespace veltrane

@@ -63,7 +63,9 @@ void TimerThread::work() {
         }
         const auto first = jobs_.begin();
         if (first->first.first > SteadyClock::now()) {
-            changed_.wait_until(lock, first->first.first);
+            // A copy: cancel() may erase the job (and the time inside it) while this thread waits.
+            const auto due = first->first.first;
+            changed_.wait_until(lock, due);
             continue;
         }
         Job job = std::move(first->second);

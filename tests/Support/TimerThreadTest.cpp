@@ -70,5 +70,19 @@ TEST(TimerThread, CancelledAndPendingJobsNeverRun) {
     EXPECT_EQ(failures, std::vector<std::string>{"kill pass failed"});
 }
 
+TEST(TimerThread, CancellingTheJobTheTimerWaitsForKeepsItWorking) {
+    TimerThread timer;
+    const auto waitedFor = timer.schedule(1h, [] {});
+    // Once this job has run, the timer thread is back to waiting for the one-hour job.
+    std::latch passed(1);
+    timer.schedule(0ms, [&] { passed.count_down(); });
+    passed.wait();
+    EXPECT_TRUE(timer.cancel(waitedFor));
+    std::latch ran(1);
+    timer.schedule(5ms, [&] { ran.count_down(); });
+    ran.wait();
+    EXPECT_EQ(timer.pendingCount(), 0u);
+}
+
 } // namespace
 } // namespace veltrane

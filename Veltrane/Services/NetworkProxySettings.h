@@ -69,12 +69,12 @@ struct URLCredential {
 // passed beside the settings where needed.
 struct NetworkProxySettings {
     NetworkProxyMode mode = NetworkProxyMode::system;
-    std::string manualHTTPHost;
+    std::string manualHTTPHost{};
     std::int64_t manualHTTPPort = 0;
-    std::string manualHTTPSHost;
+    std::string manualHTTPSHost{};
     std::int64_t manualHTTPSPort = 0;
     std::string bypassList = std::string(defaultNetworkProxyBypassList);
-    std::string username;
+    std::string username{};
 
     bool operator==(const NetworkProxySettings&) const = default;
 

@@ -160,13 +160,14 @@ URLError::Code urlErrorCode(CURLcode code) {
     }
 }
 
-// Adds the extra trusted certificate to the TLS context's store, beside the system's roots.
-CURLcode addExtraTrustedCertificate(CURL*, void* context, void* pathPointer) {
-    const auto* path = static_cast<const std::filesystem::path*>(pathPointer);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-    if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) {
+// Puts the client's trust store in place of the empty one libcurl made.
+CURLcode installTrustStore(CURL*, void* context, void* trustPointer) {
+    const auto* trust = static_cast<const TLSTrustStore*>(trustPointer);
+    auto* store = static_cast<X509_STORE*>(trust->store());
+    if (store == nullptr) {
         return CURLE_SSL_CACERT_BADFILE;
     }
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), store);
     return CURLE_OK;
 }
 
@@ -200,6 +201,42 @@ std::string curlNoProxyList(const std::vector<std::string>& entries) {
         list += entry;
     }
     return list;
+}
+
+// MARK: - Trust
+
+TLSTrustStore::TLSTrustStore(std::optional<std::filesystem::path> extraTrustedCertificateFile)
+    : extra_(std::move(extraTrustedCertificateFile)) {}
+
+TLSTrustStore::~TLSTrustStore() {
+    X509_STORE_free(static_cast<X509_STORE*>(store_));
+}
+
+void* TLSTrustStore::store() const {
+    std::call_once(once_, [this] {
+        ensureCurlInitialised();
+        X509_STORE* store = X509_STORE_new();
+        if (store == nullptr) {
+            return;
+        }
+        // The roots libcurl itself would use.
+        if (const std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init()); probe) {
+            char* file = nullptr;
+            char* folder = nullptr;
+            if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file) {
+                X509_STORE_load_file(store, file);
+            }
+            if (curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder) {
+                X509_STORE_load_path(store, folder);
+            }
+        }
+        if (extra_ && X509_STORE_load_file(store, extra_->c_str()) != 1) {
+            X509_STORE_free(store);
+            return;
+        }
+        store_ = store;
+    });
+    return store_;
 }
 
 // MARK: - Share
@@ -300,10 +337,11 @@ void NetworkProxySession::Transfer::configure(CURL* easy, curl_slist*& headers) 
     if (session_.share_->handle) {
         curl_easy_setopt(easy, CURLOPT_SHARE, session_.share_->handle.get());
     }
-    if (const auto& extra = session_.options_.extraTrustedCertificateFile) {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraTrustedCertificate);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &*extra);
-    }
+    // libcurl loads no roots itself; the shared store, loaded once, is installed instead.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installTrustStore);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, session_.options_.trustStore.get());
 
     // The request's time-out is an idle time-out: connecting, and every later stretch without a
     // byte moving, may last that long. The loop in run() watches the stretches to the
@@ -590,7 +628,11 @@ NetworkProxySession::NetworkProxySession(NetworkProxySettings settings,
     , allowsRedirects_(allowsRedirects)
     , options_(std::move(options))
     , dictionary_(settings_.connectionProxyDictionary())
-    , share_(std::make_unique<Share>()) {}
+    , share_(std::make_unique<Share>()) {
+    if (!options_.trustStore) {
+        options_.trustStore = std::make_shared<TLSTrustStore>(options_.extraTrustedCertificateFile);
+    }
+}
 
 NetworkProxySession::~NetworkProxySession() = default;
 

@@ -16,6 +16,25 @@
 
 namespace veltrane {
 
+// The certificates a client trusts: libcurl's system roots plus an optional extra file, read once
+// on first use and shared by every session of the client (parsing the system roots for each new
+// session would cost more than the transfer of a small document).
+class TLSTrustStore {
+public:
+    explicit TLSTrustStore(std::optional<std::filesystem::path> extraTrustedCertificateFile);
+    ~TLSTrustStore();
+    TLSTrustStore(const TLSTrustStore&) = delete;
+    TLSTrustStore& operator=(const TLSTrustStore&) = delete;
+
+    // The loaded store (an X509_STORE), or null when the extra file could not be read.
+    [[nodiscard]] void* store() const;
+
+private:
+    std::optional<std::filesystem::path> extra_;
+    mutable std::once_flag once_;
+    mutable void* store_ = nullptr;
+};
+
 // Transport choices of a client that the proxy settings do not cover.
 struct HTTPTransportOptions {
     // A PEM certificate trusted in addition to the system's roots (the loopback servers of tests).
@@ -24,6 +43,9 @@ struct HTTPTransportOptions {
     // A hard limit on a whole transfer, redirects included; none by default. Independent of the
     // request's idle time-out.
     std::optional<std::chrono::milliseconds> totalDeadline;
+    // Made from `extraTrustedCertificateFile` when absent; clients fill it once for all their
+    // sessions.
+    std::shared_ptr<const TLSTrustStore> trustStore;
 
     bool operator==(const HTTPTransportOptions&) const = default;
 };

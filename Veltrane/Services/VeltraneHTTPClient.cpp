@@ -86,6 +86,11 @@ VeltraneHTTPClient::VeltraneHTTPClient(Configuration configuration, LogSink& log
     : configuration_(std::move(configuration))
     , log_(&log)
     , clock_(&clock) {
+    auto& transport = configuration_.transportOptions;
+    if (!transport.trustStore) {
+        transport.trustStore =
+            std::make_shared<TLSTrustStore>(transport.extraTrustedCertificateFile);
+    }
     if (!configuration_.sessionCache) {
         configuration_.sessionCache = std::make_shared<NetworkProxySessionCache>();
     }

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // The platform's default when a request names no usable time-out.
 constexpr double defaultTimeoutSeconds = 60.0;
+// Transfer engines (with their open connections) a session keeps between requests.
+constexpr std::size_t maximumIdleEngines = 8;
 // How often a waiting transfer looks at its idle time-out when nothing else wakes it.
 constexpr auto idleCheckInterval = std::chrono::milliseconds(100);
 
@@ -36,9 +38,6 @@ void ensureCurlInitialised() {
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 struct ShareDeleter {
     void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
@@ -257,7 +256,6 @@ struct NetworkProxySession::Share {
         curl_share_setopt(handle.get(), CURLSHOPT_USERDATA, this);
         curl_share_setopt(handle.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(handle.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(handle.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -534,8 +532,9 @@ int NetworkProxySession::Transfer::progressCallback(void* self, curl_off_t, curl
 
 HTTPResponse NetworkProxySession::Transfer::run() {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
+    auto* const multiHandle = static_cast<CURLM*>(session_.takeMulti());
+    if (!easy || multiHandle == nullptr) {
+        session_.returnMulti(multiHandle);
         throw URLError(URLError::Code::unknown, "cannot create a transfer handle");
     }
     curl_slist* rawHeaders = nullptr;
@@ -549,7 +548,6 @@ HTTPResponse NetworkProxySession::Transfer::run() {
     const auto idleLimit =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
 
-    CURLM* const multiHandle = multi.get();
     curl_multi_add_handle(multiHandle, easy.get());
     session_.attach(multiHandle);
     // A stop request wakes the wait at once instead of at the next check.
@@ -589,6 +587,7 @@ HTTPResponse NetworkProxySession::Transfer::run() {
     curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     curl_multi_remove_handle(multiHandle, easy.get());
     session_.detach(multiHandle);
+    session_.returnMulti(multiHandle);
 
     if (pending_) {
         std::rethrow_exception(pending_);
@@ -634,7 +633,37 @@ NetworkProxySession::NetworkProxySession(NetworkProxySettings settings,
     }
 }
 
-NetworkProxySession::~NetworkProxySession() = default;
+NetworkProxySession::~NetworkProxySession() {
+    for (void* multi : idleMultis_) {
+        curl_multi_cleanup(static_cast<CURLM*>(multi));
+    }
+}
+
+void* NetworkProxySession::takeMulti() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idleMultis_.empty()) {
+            void* multi = idleMultis_.back();
+            idleMultis_.pop_back();
+            return multi;
+        }
+    }
+    return curl_multi_init();
+}
+
+void NetworkProxySession::returnMulti(void* multi) {
+    if (multi == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!invalidated_ && idleMultis_.size() < maximumIdleEngines) {
+            idleMultis_.push_back(multi);
+            return;
+        }
+    }
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
 
 void NetworkProxySession::attach(void* multi) {
     std::lock_guard lock(mutex_);

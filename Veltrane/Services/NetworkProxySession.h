@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Services/NetworkProxySettings.h"
@@ -100,6 +101,10 @@ private:
 
     void attach(void* multi);
     void detach(void* multi);
+    // A transfer engine with its own connection cache, taken by one transfer at a time: libcurl
+    // cannot share a connection cache between threads, so connections are kept per engine.
+    [[nodiscard]] void* takeMulti();
+    void returnMulti(void* multi);
 
     NetworkProxySettings settings_;
     std::optional<std::string> password_;
@@ -111,6 +116,7 @@ private:
     mutable std::mutex mutex_;
     bool invalidated_ = false;
     std::set<void*> running_;
+    std::vector<void*> idleMultis_;
 };
 
 // Translates bypass entries for libcurl's no-proxy list: "*.x" becomes ".x", "*" stays, entries

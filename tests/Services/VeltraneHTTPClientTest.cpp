@@ -415,6 +415,30 @@ TEST(VeltraneHTTPClient, ChangedPasswordReplacesTheSessionWithoutCuttingARunning
     EXPECT_EQ(made, 0);
 }
 
+TEST(VeltraneHTTPClient, ConcurrentRequestsShareOneSessionAndReuseConnections) {
+    LoopbackServer server(Scheme::https);
+    server.serveText("/doc", "document");
+    ClientFixture fixture;
+    const auto client = fixture.client();
+    constexpr int threads = 8;
+    constexpr int requestsPerThread = 5;
+    std::vector<std::future<int>> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(std::async(std::launch::async, [&] {
+            int good = 0;
+            for (int i = 0; i < requestsPerThread; ++i) {
+                good += text(client.data(get(server.url("/doc"))).body) == "document" ? 1 : 0;
+            }
+            return good;
+        }));
+    }
+    for (auto& worker : workers) {
+        EXPECT_EQ(worker.get(), requestsPerThread);
+    }
+    // Each engine keeps its connection between requests, so far fewer connections than requests.
+    EXPECT_LT(server.connectionCount(), static_cast<std::size_t>(threads * requestsPerThread));
+}
+
 TEST(VeltraneHTTPClient, ManualProxyIsUsedAndBypassedForListedHosts) {
     LoopbackProxy proxy;
     LoopbackServer plain(Scheme::http);

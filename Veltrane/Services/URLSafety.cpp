@@ -14,4 +14,17 @@ bool isSecureWebURL(const URL& url) {
     return host && !versiontext::trimmedView(*host).empty();
 }
 
+std::optional<URL> resolveHTTPSLinkURL(std::string_view linkText, const std::optional<URL>& base) {
+    std::optional<URL> candidate;
+    if (auto url = URL::fromString(linkText); url && url->scheme()) {
+        candidate = std::move(url);
+    } else if (base) {
+        candidate = URL::fromString(linkText, *base);
+    }
+    if (candidate && isSecureWebURL(*candidate)) {
+        return candidate;
+    }
+    return std::nullopt;
+}
+
 } // namespace veltrane

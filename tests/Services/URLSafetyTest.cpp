@@ -31,5 +31,31 @@ TEST(URLSafety, IsSecureWebURL) {
     }
 }
 
+TEST(URLSafety, ResolveHTTPSLinkURL) {
+    const auto base = URL::fromString("https://example.com/releases/notes.html");
+    struct Case {
+        std::string link;
+        bool withBase;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"/download/app.zip", true, "https://example.com/download/app.zip"},
+        {"app.zip", true, "https://example.com/releases/app.zip"},
+        {"//cdn.example.net/a.zip", true, "https://cdn.example.net/a.zip"},
+        {"HTTPS://Other.example/x", false, "HTTPS://Other.example/x"},
+        {"/download/app.zip", false, std::nullopt},
+        {"http://example.com/app.zip", true, std::nullopt},
+        {"mailto:someone@example.com", true, std::nullopt},
+        {"bad link", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto result = resolveHTTPSLinkURL(c.link, c.withBase ? base : std::nullopt);
+        EXPECT_EQ(result ? std::optional(result->absoluteString()) : std::nullopt, c.expected)
+            << c.link;
+    }
+    // A plain-http base gives plain-http results: refused.
+    EXPECT_EQ(resolveHTTPSLinkURL("/x", URL::fromString("http://example.com/")), std::nullopt);
+}
+
 } // namespace
 } // namespace veltrane

@@ -477,6 +477,9 @@ LoopbackServer::Impl::Impl(Scheme scheme, const TestCertificate* certificate)
         }
     });
     server_->set_keep_alive_max_count(keepAliveRequestLimit);
+    // The header and a small body go out in separate writes; with Nagle's algorithm the second
+    // waits for the client's delayed acknowledgement, about 40 ms per response.
+    server_->set_tcp_nodelay(true);
     server_->set_write_timeout(writeTimeout);
 
     int listeningSocket = -1;

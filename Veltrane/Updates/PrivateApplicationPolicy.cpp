@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 
@@ -14,80 +15,8 @@ namespace veltrane {
 
 namespace {
 
-// An Info.plist is a few kilobytes; anything far larger is not one worth reading.
-constexpr std::size_t maximumInfoPlistBytes = 8 * 1024 * 1024;
 // Texts this short would match far too much unrelated text.
 constexpr std::size_t minimumRememberedCharacters = 4;
-
-// Whether `candidate`, with links resolved, stays inside `bundle` (itself resolved).
-bool staysInside(const std::filesystem::path& candidate, const std::filesystem::path& bundle) {
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical(candidate, error);
-    if (error) {
-        return false;
-    }
-    const auto relative = resolved.lexically_relative(bundle);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
-std::optional<std::filesystem::path> existingInside(const std::filesystem::path& candidate,
-                                                    const std::filesystem::path& bundle) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error) && staysInside(candidate, bundle)) {
-        return candidate;
-    }
-    return std::nullopt;
-}
-
-// The Info.plist that describes the bundle: its own, else that of a wrapped bundle, else that of
-// the application inside a "Wrapper" folder (how iPhone and iPad applications are installed).
-std::optional<std::filesystem::path> infoPlistLocation(const std::filesystem::path& bundlePath) {
-    std::error_code error;
-    const auto bundle = std::filesystem::canonical(bundlePath, error);
-    if (error) {
-        return std::nullopt;
-    }
-    for (const auto* relative :
-         {"Contents/Info.plist", "WrappedBundle/Info.plist", "Contents/WrappedBundle/Info.plist"}) {
-        if (auto found = existingInside(bundle / relative, bundle)) {
-            return found;
-        }
-    }
-    for (const auto* wrapper : {"Wrapper", "Contents/Wrapper"}) {
-        std::vector<std::filesystem::path> applications;
-        for (std::filesystem::directory_iterator entry(bundle / wrapper, error), end;
-             !error && entry != end; entry.increment(error)) {
-            if (text::lowercased(entry->path().extension().string()) == ".app") {
-                applications.push_back(entry->path());
-            }
-        }
-        std::sort(applications.begin(), applications.end());
-        for (const auto& application : applications) {
-            if (auto found = existingInside(application / "Info.plist", bundle)) {
-                return found;
-            }
-        }
-        error.clear();
-    }
-    return std::nullopt;
-}
-
-// The bundle's Info.plist as a dictionary; absent when there is none or it cannot be read.
-std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundleURL) {
-    const auto location = infoPlistLocation(bundleURL.fileSystemPath());
-    if (!location) {
-        return std::nullopt;
-    }
-    try {
-        auto value = readPropertyListFile(*location, maximumInfoPlistBytes);
-        if (auto* dictionary = value.asDictionary()) {
-            return std::move(*dictionary);
-        }
-    } catch (const std::exception&) {
-        // An unreadable or malformed Info.plist excludes nothing.
-    }
-    return std::nullopt;
-}
 
 bool isApplicationBundleName(const URL& url) {
     return text::lowercased(url.pathExtension()) == "app";

@@ -36,7 +36,7 @@ loadPersistenceSnapshot(ModelContext& context, PrivateApplicationPolicy& private
     }
     std::stable_sort(snapshot.applications.begin(), snapshot.applications.end(),
                      [](const AppInventoryItem& a, const AppInventoryItem& b) {
-                         return text::compareIgnoringCaseAndDiacritics(a.name, b.name) < 0;
+                         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
                      });
     return snapshot;
 }

@@ -214,14 +214,16 @@ int sign(int value) {
 // (lowercase before uppercase: "abc" < "ABC"), and finally the code points, so two texts compare
 // equal only when they are canonically equivalent ("é" and "e" + U+0301). Case therefore never
 // outranks a letter or a number, yet sorting stays deterministic.
-class NaturalCollator {
+//
+// Case-insensitive order: secondary strength, so letters decide, then diacritics, and case never.
+class Collator {
 public:
-    NaturalCollator() {
+    Collator(UColAttributeValue numeric, UColAttributeValue strength) {
         UErrorCode status = U_ZERO_ERROR;
         collator_.reset(ucol_open("", &status));
         throwOnFailure(status, "Opening the root collator");
-        ucol_setAttribute(collator_.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setAttribute(collator_.get(), UCOL_STRENGTH, UCOL_IDENTICAL, &status);
+        ucol_setAttribute(collator_.get(), UCOL_NUMERIC_COLLATION, numeric, &status);
+        ucol_setAttribute(collator_.get(), UCOL_STRENGTH, strength, &status);
         throwOnFailure(status, "Configuring the collator");
     }
 
@@ -357,7 +359,12 @@ bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view n
 }
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {
-    thread_local const NaturalCollator collator;
+    thread_local const Collator collator(UCOL_ON, UCOL_IDENTICAL);
+    return collator.compare(a, b);
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
+    thread_local const Collator collator(UCOL_OFF, UCOL_SECONDARY);
     return collator.compare(a, b);
 }
 

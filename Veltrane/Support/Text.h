@@ -52,6 +52,10 @@ namespace veltrane::text {
 // compare equal, so sorting is deterministic. Safe to call from any thread.
 [[nodiscard]] int localizedStandardCompare(std::string_view a, std::string_view b);
 
+// Localized case-insensitive comparison: root-locale collation in which letter case never counts
+// but diacritics do ("apple" = "APPLE", "resume" < "résumé" < "rest"). Result is -1, 0 or +1.
+[[nodiscard]] int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+
 // Stable sort by the localized standard order of the key.
 template <typename T, typename KeyFn>
 void sortByLocalizedStandard(std::vector<T>& items, KeyFn key) {

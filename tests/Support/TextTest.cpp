@@ -164,6 +164,22 @@ TEST(Text, LocalizedStandardCompareIsNaturalOrder) {
     EXPECT_EQ(localizedStandardCompare("a\xFF", "a\uFFFD"), 0);
 }
 
+TEST(Text, LocalizedCaseInsensitiveCompareIgnoresCaseButNotDiacritics) {
+    const struct {
+        std::string a;
+        std::string b;
+        int expected;
+    } cases[] = {
+        {"apple", "APPLE", 0},  {"Éclair", "eclair", 1}, {"resume", "résumé", -1},
+        {"rest", "résumé", -1}, {"file10", "file2", -1}, // no numeric ordering
+        {"Zebra", "apple", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(localizedCaseInsensitiveCompare(c.a, c.b), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(localizedCaseInsensitiveCompare(c.b, c.a), -c.expected) << c.b << " / " << c.a;
+    }
+}
+
 TEST(Text, SortByLocalizedStandardIsStableAndWorksOnEveryThread) {
     struct Item {
         std::string name;

@@ -23,6 +23,7 @@
 #include "Veltrane/Platform/SystemLog.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Platform/UserLibrary.h"
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
@@ -42,19 +43,6 @@ bool somethingExists(const fs::path& path) {
     const auto status = fs::symlink_status(path, error);
     return status.type() != fs::file_type::not_found;
 }
-
-struct FileDescriptor {
-    int value = -1;
-    explicit FileDescriptor(int fd)
-        : value(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (value >= 0) {
-            ::close(value);
-        }
-    }
-};
 
 bool isBusyOrLocked(int result) {
     const int primary = result & 0xff;
@@ -206,17 +194,17 @@ bool isLegacyDefaultStore(const fs::path& path) {
         return false;
     }
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.value < 0) {
+    if (file.get() < 0) {
         return false;
     }
     struct stat info {};
-    if (::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     std::string bytes(legacyStoreRecognitionByteLimit, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t count = ::read(file.value, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (count == 0) {
             break;
         }

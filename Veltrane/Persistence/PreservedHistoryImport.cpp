@@ -22,6 +22,7 @@
 #include "Veltrane/Persistence/StoredRecords.h"
 #include "Veltrane/Platform/SystemLog.h"
 #include "Veltrane/Services/TextRedaction.h"
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/PropertyList.h"
 #include "Veltrane/Support/UUID.h"
@@ -108,38 +109,25 @@ bool isPlainRegularFile(const fs::path& path) {
     return !error && fs::is_regular_file(status);
 }
 
-struct FileDescriptor {
-    int value = -1;
-    explicit FileDescriptor(int fd)
-        : value(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (value >= 0) {
-            ::close(value);
-        }
-    }
-};
-
 // Copies one regular file without following a symbolic link at `source` and without replacing
 // anything at `destination`.
 void copyRegularFile(const fs::path& source, const fs::path& destination) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (input.value < 0) {
+    if (input.get() < 0) {
         throw FileIOError(FileIOError::Kind::cannotRead, source, std::strerror(errno));
     }
     struct stat info {};
-    if (::fstat(input.value, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw unsafe(source);
     }
     const FileDescriptor output(
         ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (output.value < 0) {
+    if (output.get() < 0) {
         throw FileIOError(FileIOError::Kind::cannotWrite, destination, std::strerror(errno));
     }
     std::array<char, 64 * 1024> buffer{};
     while (true) {
-        const ssize_t count = ::read(input.value, buffer.data(), buffer.size());
+        const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
         if (count == 0) {
             return;
         }
@@ -151,7 +139,7 @@ void copyRegularFile(const fs::path& source, const fs::path& destination) {
         }
         ssize_t written = 0;
         while (written < count) {
-            const ssize_t result = ::write(output.value, buffer.data() + written,
+            const ssize_t result = ::write(output.get(), buffer.data() + written,
                                            static_cast<std::size_t>(count - written));
             if (result < 0) {
                 if (errno == EINTR) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Vendors/FirefoxUpdateError.h"
 
 namespace veltrane {
@@ -16,23 +17,6 @@ namespace {
 
 // The buffer grows by this much at a time, so a small file under a large limit costs little.
 constexpr std::size_t readChunkBytes = 64 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        // An error of closing a file we only read changes nothing for the caller.
-        ::close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    [[nodiscard]] int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 } // namespace
 

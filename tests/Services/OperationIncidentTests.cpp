@@ -209,7 +209,8 @@ TEST_F(OperationIncidentTest, BuildIdentityAndFirstLaunchRecording) {
                                     {"VeltraneReleaseChannel", "Beta"}}),
               " 2.0 |unknown-build|Beta");
 
-    FakeMainBundle bundle({{"CFBundleShortVersionString", "2.0"}, {"CFBundleVersion", "7"}});
+    FakeMainBundle bundle(PropertyListValue::Dictionary{{"CFBundleShortVersionString", "2.0"},
+                                                         {"CFBundleVersion", "7"}});
     recordCurrentBuildFirstLaunch(bundle, *defaults, firstLaunch);
     EXPECT_EQ(defaults->stringForKey(currentBuildIdentifierKey), "2.0|7|development");
     EXPECT_EQ(currentBuildFirstLaunchedAt(*defaults), firstLaunch);
@@ -223,7 +224,8 @@ TEST_F(OperationIncidentTest, BuildIdentityAndFirstLaunchRecording) {
     EXPECT_EQ(currentBuildFirstLaunchedAt(*defaults), firstLaunch + 2h);
 
     // A new build number starts over.
-    FakeMainBundle next({{"CFBundleShortVersionString", "2.0"}, {"CFBundleVersion", "8"}});
+    FakeMainBundle next(PropertyListValue::Dictionary{{"CFBundleShortVersionString", "2.0"},
+                                                       {"CFBundleVersion", "8"}});
     recordCurrentBuildFirstLaunch(next, *defaults, firstLaunch + 3h);
     EXPECT_EQ(defaults->stringForKey(currentBuildIdentifierKey), "2.0|8|development");
     EXPECT_EQ(currentBuildFirstLaunchedAt(*defaults), firstLaunch + 3h);

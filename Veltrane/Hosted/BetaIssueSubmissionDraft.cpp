@@ -43,10 +43,9 @@ std::string cleanedIssueReportText(std::string_view text, std::size_t limit) {
 
 BetaIssueSubmissionDraft
 makeFailedOperationIssueDraft(const ApplicationOperationRecordSnapshot& record) {
-    const std::string detail = record.detail
-                                   ? cleanedIssueReportText(*record.detail,
-                                                            failedOperationDetailLimit)
-                                   : std::string("not provided");
+    const std::string detail =
+        record.detail ? cleanedIssueReportText(*record.detail, failedOperationDetailLimit)
+                      : std::string("not provided");
     std::string artifact = "not provided";
     if (record.artifactPath) {
         const std::string trimmedPath = text::trimmed(*record.artifactPath);
@@ -57,8 +56,8 @@ makeFailedOperationIssueDraft(const ApplicationOperationRecordSnapshot& record) 
     return BetaIssueSubmissionDraft{
         .issueType = BetaIssueType::updateInstall,
         .details = "Operation: " + record.operation + "\nStatus: " + record.status +
-                   "\nApp: " + record.applicationName + "\nBundle ID: " +
-                   record.bundleIdentifier + "\nDetail: " + detail + "\nArtifact: " + artifact,
+                   "\nApp: " + record.applicationName + "\nBundle ID: " + record.bundleIdentifier +
+                   "\nDetail: " + detail + "\nArtifact: " + artifact,
         .expectedBehavior = record.applicationName +
                             " should update successfully or provide a clear recovery path.",
         .actualBehavior = record.operation + " failed for " + record.applicationName + ".",

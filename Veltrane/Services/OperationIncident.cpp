@@ -116,10 +116,9 @@ VeltraneDetectedIncident::interruptedOperation(const UserDefaultsReader& default
     return incidentFor(kept.front());
 }
 
-std::optional<VeltraneDetectedIncident>
-VeltraneDetectedIncident::failedOperation(std::span<const ApplicationOperationRecordSnapshot> records,
-                                          const UserDefaultsReader& defaults,
-                                          std::optional<Date> cutoff) {
+std::optional<VeltraneDetectedIncident> VeltraneDetectedIncident::failedOperation(
+    std::span<const ApplicationOperationRecordSnapshot> records, const UserDefaultsReader& defaults,
+    std::optional<Date> cutoff) {
     const std::optional<Date> since = effectiveCutoff(defaults, cutoff);
     std::vector<const ApplicationOperationRecordSnapshot*> kept;
     for (const auto& record : records) {

@@ -1,9 +1,8 @@
-#include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
-
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
 #include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Support/Text.h"
 

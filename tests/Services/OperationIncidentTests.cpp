@@ -1,5 +1,3 @@
-#include "Veltrane/Services/OperationIncident.h"
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -8,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Services/BuildInfo.h"
+#include "Veltrane/Services/OperationIncident.h"
 #include "Veltrane/Services/OperationSentinel.h"
+
 #include "tests/support/LogCapture.h"
 
 namespace veltrane {
@@ -86,8 +86,8 @@ TEST_F(OperationIncidentTest, InterruptedOperationOfAnEarlierProcess) {
               }));
 
     // A given cutoff replaces the first launch; an entry exactly at it counts.
-    const auto early = VeltraneDetectedIncident::interruptedOperation(*defaults, thisProcess,
-                                                                      firstLaunch - 1s);
+    const auto early =
+        VeltraneDetectedIncident::interruptedOperation(*defaults, thisProcess, firstLaunch - 1s);
     ASSERT_TRUE(early);
     EXPECT_EQ(early->id, incident->id); // newer of the two earlier-process entries
 }
@@ -210,7 +210,7 @@ TEST_F(OperationIncidentTest, BuildIdentityAndFirstLaunchRecording) {
               " 2.0 |unknown-build|Beta");
 
     FakeMainBundle bundle(PropertyListValue::Dictionary{{"CFBundleShortVersionString", "2.0"},
-                                                         {"CFBundleVersion", "7"}});
+                                                        {"CFBundleVersion", "7"}});
     recordCurrentBuildFirstLaunch(bundle, *defaults, firstLaunch);
     EXPECT_EQ(defaults->stringForKey(currentBuildIdentifierKey), "2.0|7|development");
     EXPECT_EQ(currentBuildFirstLaunchedAt(*defaults), firstLaunch);
@@ -225,7 +225,7 @@ TEST_F(OperationIncidentTest, BuildIdentityAndFirstLaunchRecording) {
 
     // A new build number starts over.
     FakeMainBundle next(PropertyListValue::Dictionary{{"CFBundleShortVersionString", "2.0"},
-                                                       {"CFBundleVersion", "8"}});
+                                                      {"CFBundleVersion", "8"}});
     recordCurrentBuildFirstLaunch(next, *defaults, firstLaunch + 3h);
     EXPECT_EQ(defaults->stringForKey(currentBuildIdentifierKey), "2.0|8|development");
     EXPECT_EQ(currentBuildFirstLaunchedAt(*defaults), firstLaunch + 3h);

@@ -231,6 +231,12 @@ struct AppInventoryItem {
     [[nodiscard]] bool isNewerThanRecordedVersion(
         std::string_view recordedVersion, std::string_view recordedBuild,
         std::optional<AppVersionDisplayPolicy::VersionSource> recordedVersionSource) const;
+    // The same rule under the name the inventory upsert uses for it.
+    [[nodiscard]] bool isObservedVersionAdvance(
+        std::string_view fromVersion, std::string_view fromBuild,
+        std::optional<AppVersionDisplayPolicy::VersionSource> fromComponentVersionSource) const {
+        return isNewerThanRecordedVersion(fromVersion, fromBuild, fromComponentVersionSource);
+    }
     // --- Rules: Versions (AppInventoryItemVersions.cpp) ---
     // Effective and offered versions, version texts, version axis, App Store build suffixes.
 

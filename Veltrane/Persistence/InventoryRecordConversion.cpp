@@ -10,6 +10,7 @@
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
+#include "Veltrane/Persistence/StoredRecordRestoration.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -74,7 +75,8 @@ std::optional<E> parsed(const std::optional<std::string>& text) {
     return text ? fromRawValue(*text, std::type_identity<E>{}) : std::nullopt;
 }
 
-// The installed copy as the item describes it, with the given providers.
+} // namespace
+
 CatalogEvidenceOrigin evidenceOrigin(const AppInventoryItem& item,
                                      std::set<std::string> providerIdentifiers) {
     std::set<std::string> architectures;
@@ -95,6 +97,8 @@ CatalogEvidenceOrigin evidenceOrigin(const AppInventoryItem& item,
         .architectures = std::move(architectures),
     };
 }
+
+namespace {
 
 // Every property the plain update takes from the item, apart from the adoption suggestion and
 // the dates. The nested policy, publisher and metadata are encoded only when asked, so that the
@@ -401,11 +405,9 @@ AppInventoryItem inventoryItem(const StoredApplicationRecord& record) {
     item.sparkleArchiveSignature = record.sparkleArchiveSignature;
     item.sparkleArchiveDSASignature = record.sparkleArchiveDSASignature;
     item.sparkleArchiveLength = record.sparkleArchiveLength;
-    if (item.updateChannel == Item::UpdateChannel::sparkle && item.latestVersionMetadata &&
-        item.latestVersionMetadata->sparkleReleaseTracks) {
-        item.gaRelease = item.latestVersionMetadata->sparkleReleaseTracks->stable;
-        item.betaRelease = item.latestVersionMetadata->sparkleReleaseTracks->beta;
-    }
+    auto releases = restoredReleases(item.updateChannel, item.latestVersionMetadata);
+    item.gaRelease = std::move(releases.gaRelease);
+    item.betaRelease = std::move(releases.betaRelease);
     item.selectedArtifactArchitecture =
         parsed<UpdateArtifactArchitecture>(record.selectedUpdateArtifactArchitecture);
 
@@ -415,9 +417,7 @@ AppInventoryItem inventoryItem(const StoredApplicationRecord& record) {
         lowercasedIdentifier == stagingBuildUIBundleIdentifier ||
         matchesConsulUpdateFeed(item.bundleIdentifier, item.appcastURL) ||
         matchesCleanShotUpdateFeed(item.bundleIdentifier, item.appcastURL);
-    item.suppressesAppcastChecks = item.skipsAppcastChecks();
-    item.updateCheckError = item.updateCheckErrorText();
-    return item;
+    return normalizedRestoredInventoryItem(std::move(item));
 }
 
 std::optional<AppInventoryItem>

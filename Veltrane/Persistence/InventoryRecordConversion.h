@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -46,6 +47,11 @@ struct HomebrewAdoptionSuggestionSnapshot {
 void encodeJSON(JSONWriter& writer, const HomebrewAdoptionSuggestionSnapshot& snapshot);
 [[nodiscard]] HomebrewAdoptionSuggestionSnapshot
 decodeJSON(const JSONReader& reader, std::type_identity<HomebrewAdoptionSuggestionSnapshot>);
+
+// The installed copy as the item describes it (lower-cased bundle identifier, source and signing
+// texts, normalised architectures), with the given provider identifiers.
+[[nodiscard]] CatalogEvidenceOrigin evidenceOrigin(const AppInventoryItem& item,
+                                                   std::set<std::string> providerIdentifiers);
 
 // The architecture text stored for the item's update: the selected artifact's architecture,
 // else the architecture of the offered update, else absent.

@@ -1,0 +1,34 @@
+#include "Veltrane/Catalog/CatalogEntry.h"
+
+namespace veltrane {
+
+void encodeJSON(JSONWriter& writer, const CatalogVersionEquivalence& equivalence) {
+    writer.field("installedValue", equivalence.installedValue);
+    writer.field("catalogValue", equivalence.catalogValue);
+}
+
+CatalogVersionEquivalence decodeJSON(const JSONReader& reader,
+                                     std::type_identity<CatalogVersionEquivalence>) {
+    return {
+        .installedValue = reader.field<std::string>("installedValue"),
+        .catalogValue = reader.field<std::string>("catalogValue"),
+    };
+}
+
+void encodeJSON(JSONWriter& writer, const CatalogItemSupport& support) {
+    writer.field("kinds", support.kinds);
+    writer.field("audioFormats", support.audioFormats);
+    writer.field("payload", support.payload);
+    writer.field("androidStudio", support.androidStudio);
+}
+
+CatalogItemSupport decodeJSON(const JSONReader& reader, std::type_identity<CatalogItemSupport>) {
+    return {
+        .kinds = reader.field<std::vector<std::string>>("kinds"),
+        .audioFormats = reader.field<std::vector<std::string>>("audioFormats"),
+        .payload = reader.optionalField<CatalogPackagePayload>("payload"),
+        .androidStudio = reader.optionalField<AndroidStudioComponentSources>("androidStudio"),
+    };
+}
+
+} // namespace veltrane

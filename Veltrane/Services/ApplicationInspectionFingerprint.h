@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Veltrane/Support/URL.h"
+#include "Veltrane/Support/UUID.h"
+#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
+
+namespace veltrane {
+
+// The file-system identities of the files an inspection of an application bundle depends on, so a
+// cached inspection result is reused only while the bundle is unchanged. A capture that could not
+// see everything it should have carries a fresh random nonce and so never equals another capture.
+// Kept in memory only.
+struct ApplicationInspectionFingerprint {
+    // Device, inode, size, modification seconds and nanoseconds, status-change seconds and
+    // nanoseconds, mode, owner user id, owner group id.
+    using Identity = std::array<std::int64_t, 10>;
+
+    // Keyed by the item's path (values following links) or the path + ":link" (the item itself).
+    std::map<std::string, Identity> entries;
+    std::optional<UUID> incompleteNonce;
+
+    // Captures the identities of the bundle folder, its Info.plist, the code-signature resources
+    // beside it, its main executable (and the real executable behind a reviewed wrapper script,
+    // recognised by `wrapperPins`) and, with `includeAllFiles`, of everything below the bundle.
+    // With `checkSymbolicLinks`, a bundle URL that is a link or a collected link that leaves the
+    // bundle makes the capture incomplete. Never fails: problems make it incomplete; missing items
+    // are simply absent.
+    [[nodiscard]] static ApplicationInspectionFingerprint
+    capture(const URL& bundleURL, bool includeAllFiles, bool checkSymbolicLinks,
+            const ReviewedWrapperScriptPins& wrapperPins = reviewedSniffnetWrapperPins());
+
+    // The type's equality: same entries and same nonce (both absent, or the same UUID).
+    [[nodiscard]] static bool matches(const ApplicationInspectionFingerprint& a,
+                                      const ApplicationInspectionFingerprint& b) {
+        return a == b;
+    }
+
+    [[nodiscard]] bool isComplete() const { return !incompleteNonce.has_value(); }
+
+    friend bool operator==(const ApplicationInspectionFingerprint&,
+                           const ApplicationInspectionFingerprint&) = default;
+};
+
+} // namespace veltrane

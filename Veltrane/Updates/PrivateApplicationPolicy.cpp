@@ -1,0 +1,192 @@
+#include "Veltrane/Updates/PrivateApplicationPolicy.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Support/Localization.h"
+#include "Veltrane/Support/Text.h"
+
+namespace veltrane {
+
+namespace {
+
+// An Info.plist is a few kilobytes; anything far larger is not one worth reading.
+constexpr std::size_t maximumInfoPlistBytes = 8 * 1024 * 1024;
+// Texts this short would match far too much unrelated text.
+constexpr std::size_t minimumRememberedCharacters = 4;
+
+// Whether `candidate`, with links resolved, stays inside `bundle` (itself resolved).
+bool staysInside(const std::filesystem::path& candidate, const std::filesystem::path& bundle) {
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(candidate, error);
+    if (error) {
+        return false;
+    }
+    const auto relative = resolved.lexically_relative(bundle);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+std::optional<std::filesystem::path> existingInside(const std::filesystem::path& candidate,
+                                                    const std::filesystem::path& bundle) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error) && staysInside(candidate, bundle)) {
+        return candidate;
+    }
+    return std::nullopt;
+}
+
+// The Info.plist that describes the bundle: its own, else that of a wrapped bundle, else that of
+// the application inside a "Wrapper" folder (how iPhone and iPad applications are installed).
+std::optional<std::filesystem::path> infoPlistLocation(const std::filesystem::path& bundlePath) {
+    std::error_code error;
+    const auto bundle = std::filesystem::canonical(bundlePath, error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (const auto* relative :
+         {"Contents/Info.plist", "WrappedBundle/Info.plist", "Contents/WrappedBundle/Info.plist"}) {
+        if (auto found = existingInside(bundle / relative, bundle)) {
+            return found;
+        }
+    }
+    for (const auto* wrapper : {"Wrapper", "Contents/Wrapper"}) {
+        std::vector<std::filesystem::path> applications;
+        for (std::filesystem::directory_iterator entry(bundle / wrapper, error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (text::lowercased(entry->path().extension().string()) == ".app") {
+                applications.push_back(entry->path());
+            }
+        }
+        std::sort(applications.begin(), applications.end());
+        for (const auto& application : applications) {
+            if (auto found = existingInside(application / "Info.plist", bundle)) {
+                return found;
+            }
+        }
+        error.clear();
+    }
+    return std::nullopt;
+}
+
+// The bundle's Info.plist as a dictionary; absent when there is none or it cannot be read.
+std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundleURL) {
+    const auto location = infoPlistLocation(bundleURL.fileSystemPath());
+    if (!location) {
+        return std::nullopt;
+    }
+    try {
+        auto value = readPropertyListFile(*location, maximumInfoPlistBytes);
+        if (auto* dictionary = value.asDictionary()) {
+            return std::move(*dictionary);
+        }
+    } catch (const std::exception&) {
+        // An unreadable or malformed Info.plist excludes nothing.
+    }
+    return std::nullopt;
+}
+
+bool isApplicationBundleName(const URL& url) {
+    return text::lowercased(url.pathExtension()) == "app";
+}
+
+} // namespace
+
+PrivateApplicationPolicy::ExcludedApplicationError::ExcludedApplicationError()
+    : Error(localized("This app is excluded from update management by its developer."),
+            "PrivateApplicationPolicy.ExcludedApplicationError") {}
+
+void PrivateApplicationPolicy::PrivateIdentities::remember(const std::vector<std::string>& texts) {
+    std::lock_guard lock(mutex_);
+    for (const auto& text : texts) {
+        if (text::graphemeCount(text) >= minimumRememberedCharacters) {
+            values_.insert(text);
+            lowercasedValues_.insert(text::lowercased(text));
+        }
+    }
+}
+
+bool PrivateApplicationPolicy::PrivateIdentities::matches(std::string_view text) const {
+    const std::string lowercasedText = text::lowercased(text);
+    std::lock_guard lock(mutex_);
+    return std::any_of(
+        lowercasedValues_.begin(), lowercasedValues_.end(),
+        [&](const std::string& value) { return lowercasedText.find(value) != std::string::npos; });
+}
+
+bool PrivateApplicationPolicy::excludesBundle(const PropertyListValue::Dictionary& infoDictionary,
+                                              const URL& bundleURL) {
+    if (infoDictionary.empty()) {
+        return false;
+    }
+    const auto found = infoDictionary.find(exclusionKey);
+    if (found == infoDictionary.end() || found->second.asBoolean() != std::optional<bool>(true)) {
+        return false;
+    }
+    std::vector<std::string> identities{bundleURL.path()};
+    for (const auto* key : {"CFBundleIdentifier", "CFBundleName", "CFBundleDisplayName"}) {
+        if (const auto value = infoDictionary.find(std::string_view(key));
+            value != infoDictionary.end()) {
+            if (const auto* text = value->second.asText()) {
+                identities.push_back(*text);
+            }
+        }
+    }
+    identities_.remember(identities);
+    return true;
+}
+
+bool PrivateApplicationPolicy::excludesLocation(const URL& start) {
+    URL url = start;
+    while (true) {
+        if (isApplicationBundleName(url)) {
+            if (const auto info = readInfoDictionary(url); info && excludesBundle(*info, url)) {
+                return true;
+            }
+        }
+        url = url.deletingLastPathComponent();
+        if (url.path() == "/" || url.path().empty()) {
+            return false;
+        }
+    }
+}
+
+bool PrivateApplicationPolicy::excludesApplication(const URL& url) {
+    const URL standardized = url.standardized();
+    if (standardized.path() == "/" || standardized.path().empty()) {
+        return false;
+    }
+    return excludesLocation(standardized);
+}
+
+bool PrivateApplicationPolicy::excludesItem(const AppInventoryItem& item) {
+    std::vector<std::string> candidates{item.path};
+    if (item.catalogUpdatePolicy) {
+        if (const auto& nested = item.catalogUpdatePolicy->nestedItem;
+            nested && nested->parentPath) {
+            candidates.push_back(*nested->parentPath);
+        }
+        if (const auto& component = item.catalogUpdatePolicy->androidStudioComponent) {
+            candidates.push_back(component->parentPath);
+        }
+    }
+    for (const auto& candidate : candidates) {
+        if (candidate.empty()) {
+            continue;
+        }
+        const URL url = URL::fileURL(candidate, true).standardized();
+        if (url.path() == "/") {
+            continue;
+        }
+        if (excludesLocation(url)) {
+            identities_.remember({item.path, item.bundleIdentifier, item.name});
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace veltrane

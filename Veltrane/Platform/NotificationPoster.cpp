@@ -14,7 +14,8 @@ NotificationAuthorizationError::NotificationAuthorizationError(std::string domai
     , code_(code) {}
 
 VeltraneNotificationSettings LinuxNotificationPoster::notificationSettings() {
-    return VeltraneNotificationSettings{VeltraneNotificationAuthorizationStatus::denied};
+    return VeltraneNotificationSettings{VeltraneNotificationAuthorizationStatus::denied,
+                                        VeltraneNotificationSettingStatus::notSupported};
 }
 
 bool LinuxNotificationPoster::requestAuthorization() {

@@ -5,19 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Hosted/UserNotificationScheduler.h"
 #include "Veltrane/Support/Error.h"
 
 namespace veltrane {
-
-// Whether the system lets us post notifications.
-enum class VeltraneNotificationAuthorizationStatus { notDetermined, authorized, denied };
-
-struct VeltraneNotificationSettings {
-    VeltraneNotificationAuthorizationStatus authorizationStatus =
-        VeltraneNotificationAuthorizationStatus::notDetermined;
-
-    bool operator==(const VeltraneNotificationSettings&) const = default;
-};
 
 // An authorization request the system refused, with the system's error domain and code.
 class NotificationAuthorizationError : public Error {
@@ -36,7 +27,8 @@ private:
     int code_;
 };
 
-// The system's user notification center as far as authorization goes. Calls block until the
+// The system's user notification center as far as authorization goes (the settings and badge
+// gateway is UserNotificationScheduling; the two share the settings types). Calls block until the
 // system answers; call them off the main thread.
 class NotificationPoster {
 public:

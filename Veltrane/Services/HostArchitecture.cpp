@@ -84,6 +84,67 @@ VeltraneArchitecture architectureForName(std::string_view name) {
     return VeltraneArchitecture::unknown;
 }
 
+// Removes percent escapes; absent when an escape is malformed or the result is not UTF-8.
+std::optional<std::string> removingPercentEncoding(std::string_view text) {
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    if (!text::isValidUTF8(decoded)) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+std::optional<std::string> releaseSegment(const std::optional<std::string>& configured,
+                                          VeltraneArchitecture architecture,
+                                          std::string_view armDefault,
+                                          std::string_view intelDefault) {
+    if (architecture == VeltraneArchitecture::unknown) {
+        return configured;
+    }
+    const std::string hostDefault(architecture == VeltraneArchitecture::arm64 ? armDefault
+                                                                              : intelDefault);
+    if (!configured) {
+        return hostDefault;
+    }
+    std::string trimmedText = text::trimmed(*configured);
+    if (trimmedText.empty()) {
+        return hostDefault;
+    }
+    const AssetNameArchitectures named = inferArchitectureFromAssetName(trimmedText);
+    if (named.namesAppleSilicon || named.namesIntel) {
+        return hostDefault;
+    }
+    return trimmedText;
+}
+
 bool namesAppleSiliconWord(std::string_view lowercasedName) {
     static const Regex siliconWord(R"([-_.\s]silicon(?:$|[-_.\s]))");
     return lowercasedName == "silicon" || siliconWord.matches(lowercasedName);
@@ -101,6 +162,16 @@ std::string veltraneArchitectureMachineName(const HostFacts& host) {
 
 VeltraneArchitecture currentVeltraneArchitecture(const HostFacts& host) {
     return architectureForName(veltraneArchitectureMachineName(host));
+}
+
+const std::string& hostMachineName() {
+    static const std::string name = veltraneArchitectureMachineName(LinuxHostFacts());
+    return name;
+}
+
+VeltraneArchitecture hostVeltraneArchitecture() {
+    static const VeltraneArchitecture architecture = architectureForName(hostMachineName());
+    return architecture;
 }
 
 VeltraneArchitecture parseVeltraneArchitecture(std::string_view token) {
@@ -174,6 +245,33 @@ AssetNameArchitectures inferArchitectureFromAssetName(std::string_view name) {
         .namesIntel = textContainsAnyToken(lowercasedName, intelTokens),
         .namesUniversal = textContainsAnyToken(lowercasedName, universalTokens),
     };
+}
+
+bool assetNameSuitsArchitecture(const std::optional<URL>& downloadURL,
+                                VeltraneArchitecture architecture) {
+    if (!downloadURL) {
+        return true;
+    }
+    const std::string component = downloadURL->lastPathComponent();
+    const std::string name = removingPercentEncoding(component).value_or(component);
+    const AssetNameArchitectures named = inferArchitectureFromAssetName(name);
+    if (named.namesUniversal || named.namesAppleSilicon == named.namesIntel) {
+        return true;
+    }
+    if (named.namesAppleSilicon) {
+        return architecture == VeltraneArchitecture::arm64;
+    }
+    return architecture == VeltraneArchitecture::x86_64;
+}
+
+std::optional<std::string> releasePlatformName(const std::optional<std::string>& configured,
+                                               VeltraneArchitecture architecture) {
+    return releaseSegment(configured, architecture, "macos-arm64", "macos-x64");
+}
+
+std::optional<std::string> releaseArchitectureName(const std::optional<std::string>& configured,
+                                                   VeltraneArchitecture architecture) {
+    return releaseSegment(configured, architecture, "arm64", "x64");
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 
 #include "Veltrane/Platform/HostFacts.h"
 #include "Veltrane/Support/RawValue.h"
+#include "Veltrane/Support/URL.h"
 
 namespace veltrane {
 
@@ -42,6 +43,12 @@ fromRawValue(std::string_view raw, std::type_identity<VeltraneArchitecture>) {
 // compute it once and keep it.
 [[nodiscard]] VeltraneArchitecture currentVeltraneArchitecture(const HostFacts& host);
 
+// The running machine's name and architecture, asked once per process (thread-safe) and then
+// fixed: the hardware does not change under a running process, and the answer is needed for every
+// choice of a download or tool.
+[[nodiscard]] const std::string& hostMachineName();
+[[nodiscard]] VeltraneArchitecture hostVeltraneArchitecture();
+
 // The architecture a single token names, by the same mapping; the empty text gives `unknown`.
 [[nodiscard]] VeltraneArchitecture parseVeltraneArchitecture(std::string_view token);
 
@@ -73,5 +80,24 @@ struct AssetNameArchitectures {
 // white space; Intel by "x86_64", "x64", "intel" and their spellings; universal by "universal",
 // "universal2" and "universal-2". "App-arm64e.dmg" names nothing: the token runs on into a letter.
 [[nodiscard]] AssetNameArchitectures inferArchitectureFromAssetName(std::string_view name);
+
+// Whether the file a download URL names may be used on a host of `architecture`. No URL, a name
+// that names no architecture, a universal name and one naming both architectures all suit every
+// host; a name naming exactly one suits only that host (never `unknown`). The name is the URL's
+// last path component with any remaining percent escapes removed ("App%252Darm64.dmg" reads as
+// "App-arm64.dmg"); when they cannot be removed the component is judged as it is.
+[[nodiscard]] bool assetNameSuitsArchitecture(const std::optional<URL>& downloadURL,
+                                              VeltraneArchitecture architecture);
+
+// The platform segment ("macos-arm64" / "macos-x64") and architecture segment ("arm64" / "x64")
+// that a release feed or download URL should carry for the host. A configured text wins unless it
+// is blank or itself names Apple silicon or Intel (then the host's segment replaces it); on an
+// `unknown` host the configured text is returned untouched, absent included.
+[[nodiscard]] std::optional<std::string>
+releasePlatformName(const std::optional<std::string>& configured,
+                    VeltraneArchitecture architecture);
+[[nodiscard]] std::optional<std::string>
+releaseArchitectureName(const std::optional<std::string>& configured,
+                        VeltraneArchitecture architecture);
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "Veltrane/Services/HostArchitecture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,62 @@ TEST(HostArchitecture, InferArchitectureFromAssetName) {
     for (const auto& c : cases) {
         EXPECT_EQ(inferArchitectureFromAssetName(c.name), c.expected) << c.name;
     }
+}
+
+TEST(HostArchitecture, AssetNameSuitsArchitecture) {
+    struct Case {
+        std::optional<std::string> url;
+        bool arm;
+        bool intel;
+        bool unknown;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, true, true, true},
+        {"https://example.com/App.dmg", true, true, true},
+        {"https://example.com/App-intel.dmg", false, true, false},
+        {"https://example.com/App-arm64.dmg", true, false, false},
+        {"https://example.com/App-arm64-x86_64.zip", true, true, true},
+        {"https://example.com/App-universal-arm64.zip", true, true, true},
+        {"https://example.com/App%2Darm64.dmg", true, false, false},
+        // The component is already decoded once; escapes that remain are removed too.
+        {"https://example.com/App%252Dx64.dmg", false, true, false},
+        // An escape that cannot be removed leaves the component as it is.
+        {"https://example.com/App%25zz-x64.dmg", false, true, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<URL> url;
+        if (c.url) {
+            url = URL::fromString(*c.url);
+            ASSERT_TRUE(url) << *c.url;
+        }
+        const std::string described = c.url.value_or("<none>");
+        EXPECT_EQ(assetNameSuitsArchitecture(url, Arch::arm64), c.arm) << described;
+        EXPECT_EQ(assetNameSuitsArchitecture(url, Arch::x86_64), c.intel) << described;
+        EXPECT_EQ(assetNameSuitsArchitecture(url, Arch::unknown), c.unknown) << described;
+    }
+}
+
+TEST(HostArchitecture, ReleaseSegmentsPreferTheHostOverArchitectureWords) {
+    using Text = std::optional<std::string>;
+    EXPECT_EQ(releasePlatformName(Text("linux-arm64"), Arch::x86_64), Text("macos-x64"));
+    EXPECT_EQ(releasePlatformName(Text("linux-arm64"), Arch::arm64), Text("macos-arm64"));
+    EXPECT_EQ(releasePlatformName(Text(" darwin\n"), Arch::arm64), Text("darwin"));
+    EXPECT_EQ(releasePlatformName(Text("  "), Arch::arm64), Text("macos-arm64"));
+    EXPECT_EQ(releasePlatformName(std::nullopt, Arch::x86_64), Text("macos-x64"));
+    EXPECT_EQ(releasePlatformName(Text(" linux-arm64 "), Arch::unknown), Text(" linux-arm64 "));
+    EXPECT_EQ(releasePlatformName(std::nullopt, Arch::unknown), std::nullopt);
+    // Only Apple silicon and Intel words give way; a universal word is kept.
+    EXPECT_EQ(releasePlatformName(Text("universal"), Arch::x86_64), Text("universal"));
+
+    EXPECT_EQ(releaseArchitectureName(Text("amd64"), Arch::arm64), Text("arm64"));
+    EXPECT_EQ(releaseArchitectureName(std::nullopt, Arch::x86_64), Text("x64"));
+    EXPECT_EQ(releaseArchitectureName(Text("ppc"), Arch::x86_64), Text("ppc"));
+}
+
+TEST(HostArchitecture, HostValueIsAskedOnceAndAgreesWithTheMachine) {
+    EXPECT_EQ(&hostMachineName(), &hostMachineName());
+    EXPECT_EQ(hostMachineName(), veltraneArchitectureMachineName(LinuxHostFacts()));
+    EXPECT_EQ(hostVeltraneArchitecture(), currentVeltraneArchitecture(LinuxHostFacts()));
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#include "Veltrane/Packages/TextDigest.h"
+
+#include "Veltrane/Services/Digests.h"
+
+namespace veltrane {
+
+std::string sha256HexOfText(std::string_view text) {
+    return sha256HexDigest(sha256(text));
+}
+
+} // namespace veltrane

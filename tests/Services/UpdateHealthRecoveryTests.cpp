@@ -78,7 +78,7 @@ TEST(UpdateHealthRecovery, SettingsPagesOpenTheirDeepLinks) {
               "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
     EXPECT_EQ(settingsURL(DiagnosticsSystemSettingsPage::appManagement).absoluteString(),
               "x-apple.systempreferences:com.apple.preference.security?Privacy_AppBundles");
-    workspace.result = false;
+    workspace.openResult = false;
     try {
         openSystemSettingsPage(workspace, DiagnosticsSystemSettingsPage::notifications);
         FAIL() << "expected couldNotOpenSettings";

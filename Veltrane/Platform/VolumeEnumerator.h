@@ -67,9 +67,9 @@ struct MountInfoEntry {
 //   internal    the volume lies on a block device whose disk is not removable, as
 //               /sys/dev/block/<major:minor> (or its parent disk) reports; false for volumes with
 //               no block device behind them
-// Mount points below /proc, /sys and /dev count as hidden and are left out, as are pseudo file
-// systems mounted elsewhere that the platform would not list (see isPseudoFileSystemType). The
-// paths are parameters so tests can give their own tables and device folders.
+// Mount points at or below /proc, /sys and /dev count as hidden and are left out. A mount table
+// that cannot be read gives no volume list. The paths are parameters so tests can give their own
+// tables and device folders.
 class LinuxVolumeEnumerator final : public VolumeEnumerator {
 public:
     using ReadOnlyProbe = std::function<std::optional<bool>(const std::filesystem::path&)>;

@@ -17,6 +17,7 @@
 #include "Veltrane/Platform/UserFolders.h"
 #include "Veltrane/Platform/VolumeEnumerator.h"
 #include "Veltrane/Support/Date.h"
+#include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
@@ -91,7 +92,10 @@ struct ScanFolderSaveContext {
     PreferenceSnapshotWriter writeSnapshot;
     // Our bundle's identifier; fallbackPreferenceSnapshotBundleIdentifier when absent.
     std::optional<std::string> mainBundleIdentifier;
+    // The time given to the snapshot writer; the system clock's when empty.
     std::function<Date()> now;
+    // Hears about a list or snapshot that could not be written. May be null.
+    LogSink* log = nullptr;
 };
 
 // Normalizes `rawPaths` against the default roots, stores the list, synchronizes the store and,

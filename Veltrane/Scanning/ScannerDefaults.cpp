@@ -117,11 +117,11 @@ std::string electronUpdateProviderIdentifier(std::string_view displayName) {
     return catalogProviderIdentifier("ElectronUpdateProvider", displayName);
 }
 
-std::string reviewedHomebrewIdentityProviderIdentifier(
-    ReviewedHomebrewIdentityApplication application) {
-    return catalogProviderIdentifier(
-        "ReviewedHomebrewIdentityCatalogProvider",
-        std::string(reviewedApplicationName(application)) + " Homebrew Identity");
+std::string
+reviewedHomebrewIdentityProviderIdentifier(ReviewedHomebrewIdentityApplication application) {
+    return catalogProviderIdentifier("ReviewedHomebrewIdentityCatalogProvider",
+                                     std::string(reviewedApplicationName(application)) +
+                                         " Homebrew Identity");
 }
 
 std::function<bool()> defaultIncludesBetaUpdates(const UserDefaultsReader& defaults) {
@@ -137,8 +137,8 @@ defaultZeroTierProductStateProvider(ProcessCommand& runner) {
 
 ScanDebugEventRecorder defaultDebugEventRecorder(VeltraneDebugLogWriter& log,
                                                  bool isTestEnvironment, const Clock& clock) {
-    return [&log, &clock, isTestEnvironment](VeltraneDebugLogLevel level,
-                                             std::string_view category, std::string_view message) {
+    return [&log, &clock, isTestEnvironment](VeltraneDebugLogLevel level, std::string_view category,
+                                             std::string_view message) {
         const Date now = clock.now();
         if (isTestEnvironment) {
             return;
@@ -149,10 +149,10 @@ ScanDebugEventRecorder defaultDebugEventRecorder(VeltraneDebugLogWriter& log,
 }
 
 ScanDebugEventRecorder debugEventRecorderWritingTo(LogSink& sink) {
-    return [&sink](VeltraneDebugLogLevel level, std::string_view category,
-                   std::string_view message) {
-        sink.write(LogEntry{std::string(category), logLevel(level), std::string(message)});
-    };
+    return
+        [&sink](VeltraneDebugLogLevel level, std::string_view category, std::string_view message) {
+            sink.write(LogEntry{std::string(category), logLevel(level), std::string(message)});
+        };
 }
 
 } // namespace veltrane

@@ -23,9 +23,8 @@ class UserDefaultsReader;
 class VeltraneDebugLogWriter;
 
 // Every debug-log line of the scanner goes through one of these: level, category, message.
-using ScanDebugEventRecorder =
-    std::function<void(VeltraneDebugLogLevel level, std::string_view category,
-                       std::string_view message)>;
+using ScanDebugEventRecorder = std::function<void(
+    VeltraneDebugLogLevel level, std::string_view category, std::string_view message)>;
 
 // ---- Static bundle-identifier tables (compared with the lower-cased bundle identifier) ----
 

@@ -33,8 +33,8 @@ std::optional<std::string> successfulOutput(ProcessCommand& runner, const URL& e
 
 std::optional<std::string> parsePackageReceiptVersion(std::string_view text) {
     try {
-        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                     text.size());
+        const auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         const auto root = PropertyListValue::parse(bytes);
         const auto* version = root.find("pkg-version");
         if (version == nullptr || !version->isText()) {
@@ -58,9 +58,8 @@ std::optional<std::string> firstServiceVersion(std::string_view text) {
 ZeroTierProductState readZeroTierProductState(ProcessCommand& runner, const URL& packageUtility,
                                               const URL& serviceExecutable) {
     ZeroTierProductState state;
-    if (const auto receipt =
-            successfulOutput(runner, packageUtility,
-                             {"--pkg-info-plist", std::string(zeroTierPackageIdentifier)})) {
+    if (const auto receipt = successfulOutput(
+            runner, packageUtility, {"--pkg-info-plist", std::string(zeroTierPackageIdentifier)})) {
         state.receiptVersion = parsePackageReceiptVersion(*receipt);
     }
     if (const auto service = successfulOutput(runner, serviceExecutable, {"-v"})) {

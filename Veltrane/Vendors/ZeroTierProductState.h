@@ -37,10 +37,8 @@ inline constexpr double zeroTierStateCommandTimeoutSeconds = 5;
 // other, each with a 5 s time-out. A command that cannot be run, times out or exits with another
 // status than 0 leaves its value absent. Never throws. The executables are parameters so tests can
 // put fake tools in their place.
-[[nodiscard]] ZeroTierProductState
-readZeroTierProductState(ProcessCommand& runner,
-                         const URL& packageUtility = URL::fileURL(packageUtilityPath, false),
-                         const URL& serviceExecutable = URL::fileURL(zeroTierServiceExecutablePath,
-                                                                     false));
+[[nodiscard]] ZeroTierProductState readZeroTierProductState(
+    ProcessCommand& runner, const URL& packageUtility = URL::fileURL(packageUtilityPath, false),
+    const URL& serviceExecutable = URL::fileURL(zeroTierServiceExecutablePath, false));
 
 } // namespace veltrane

@@ -19,6 +19,7 @@
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CatalogUpdateResolution.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
 #include "Veltrane/Services/HostArchitecture.h"
@@ -104,10 +105,6 @@ firstNonEmptyInfoString(const std::vector<std::string_view>& keys,
 // Helper bundles that publishers install beside or inside their applications, recognised by
 // identifier and location.
 [[nodiscard]] bool isVendorHelperBundle(std::string_view bundleIdentifier, const URL& url);
-
-// "Visual Studio Code" (and its Insiders edition) for the editor whose bundle calls itself "Code".
-[[nodiscard]] std::string normalizedApplicationDisplayName(const std::string& name,
-                                                           std::string_view bundleIdentifier);
 
 // True when the bundle path (standardised, links resolved) is a running path, else when the
 // identifier is a running identifier.
@@ -289,6 +286,9 @@ struct ApplicationInspector {
         const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries)>
         resolveCatalogUpdate;
     ApplicationInspectionPublisherRules publisherRules;
+    // The host, preferences and own identity that the item rules (artifact selection, staging
+    // builds) read.
+    InventoryRuleEnvironment ruleEnvironment;
 
     // Null: debug-log entries are dropped.
     LogSink* debugLog = nullptr;

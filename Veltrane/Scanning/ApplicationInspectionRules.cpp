@@ -1,0 +1,382 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "Veltrane/Model/ReleaseChannelClassification.h"
+#include "Veltrane/Platform/MainBundle.h"
+#include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Support/Data.h"
+#include "Veltrane/Support/FileIO.h"
+#include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/Regex.h"
+#include "Veltrane/Support/Text.h"
+
+namespace veltrane {
+using text::equalsIgnoringCase;
+using text::lowercased;
+using text::trimmed;
+
+namespace {
+
+// Property lists read while judging an install source are small; anything larger is not one.
+constexpr std::size_t maximumMetadataPlistBytes = 4 * 1024 * 1024;
+// A public key file is a few hundred bytes.
+constexpr std::size_t maximumPublicKeyFileBytes = 64 * 1024;
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+struct HelperBundleSet {
+    std::vector<std::string_view> identifiers;
+    bool (*pathRule)(std::string_view lowercasedPath);
+};
+
+const std::vector<HelperBundleSet>& helperBundleSets() {
+    // The trailing blanks belong to the texts: a vendor folder whose name goes on with a year or
+    // a version after the blank.
+    static const std::vector<HelperBundleSet> sets = {
+        {{"com.adobe.aftereffectsrenderenginebeta", "com.borisfx.mocha4ae_adobe"},
+         [](std::string_view path) { return contains(path, "/adobe after effects "); }},
+        {{"com.adobe.accc.uninstaller", "com.adobe.cc.adobe-creative-cloud-diagnostics",
+          "com.adobe.ccd.helper", "com.adobe.creative-cloud-desktop-app", "com.adobe.install"},
+         [](std::string_view path) { return contains(path, "/adobe creative cloud/"); }},
+        {{"com.adobe.accmac"},
+         [](std::string_view path) {
+             return path.ends_with("/adobe sync/coresync/core sync.app");
+         }},
+        {{"com.adobe.ccxprocess"},
+         [](std::string_view path) {
+             return path.ends_with("/adobe creative cloud experience/ccxprocess/ccxprocess.app");
+         }},
+        {{"com.apple.scripteditor.id.contact-sheets", "com.apple.scripteditor.id.make-calendar",
+          "com.apple.scripteditor.id.web-gallery"},
+         [](std::string_view path) {
+             return contains(path, "/adobe illustrator ") &&
+                    contains(path, "/scripting.localized/sample scripts.localized/");
+         }},
+        {{"com.redshift3d.redshiftdownloadtool", "net.maxon.cinema4d.installer.uninstall",
+          "net.maxon.cinema4dclient", "net.maxon.cinema4dserver", "net.maxon.commandline",
+          "net.maxon.mxai_imagesense", "net.maxon.python"},
+         [](std::string_view path) { return contains(path, "/maxon cinema 4d "); }},
+    };
+    return sets;
+}
+
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    auto value = trimmed(*text);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isHexText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+bool hasSHA512PublisherChecksum(const UpdateArtifact& artifact, const CatalogEntry& entry) {
+    if (artifact.downloadURL != entry.updateDownloadURL) {
+        return false;
+    }
+    if (artifact.disposition != UpdateArtifactDisposition::automatic ||
+        !artifact.evidence.contains(UpdateArtifactEvidence::embeddedPublisherMetadata)) {
+        return false;
+    }
+    constexpr std::string_view prefix = "sha512:";
+    if (!artifact.publisherChecksum || !artifact.publisherChecksum->starts_with(prefix)) {
+        return false;
+    }
+    const std::string_view rest =
+        std::string_view(*artifact.publisherChecksum).substr(prefix.size());
+    if (rest.size() == 128 && isHexText(rest)) {
+        return true;
+    }
+    const auto decoded = base64Decoded(rest);
+    return decoded && decoded->size() == 64;
+}
+
+} // namespace
+
+const std::set<std::string, std::less<>>& excludedComponentBundleIdentifiers() {
+    static const std::set<std::string, std::less<>> identifiers = {
+        "com.anthropic.claude-code-url-handler",
+        "com.logi.optionsplus.driverhost",
+        "com.logi.pluginservice",
+        "com.logitech.manager.uninstaller",
+        "com.nousresearch.hermes.setup",
+        "com.samsung.uninstall",
+        "com.synology.c2identityagent.notify",
+        "com.synology.c2identityagent.uninstaller",
+        "org.python.idle",
+    };
+    return identifiers;
+}
+
+std::optional<std::string> firstNonEmptyInfoString(const std::vector<std::string_view>& keys,
+                                                   const PropertyListValue::Dictionary& first,
+                                                   const PropertyListValue::Dictionary& second) {
+    for (const auto key : keys) {
+        for (const auto* dictionary : {&first, &second}) {
+            const auto text = infoText(*dictionary, key);
+            if (text && !text->empty()) {
+                return std::string(*text);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool isVendorHelperBundle(std::string_view bundleIdentifier, const URL& url) {
+    const std::string identifier = lowercased(bundleIdentifier);
+    const std::string path = lowercased(url.standardized().path());
+    for (const auto& set : helperBundleSets()) {
+        if (std::find(set.identifiers.begin(), set.identifiers.end(), identifier) !=
+            set.identifiers.end()) {
+            return set.pathRule(path);
+        }
+    }
+    return false;
+}
+
+bool isApplicationRunning(std::string_view bundleIdentifier, std::string_view bundlePath,
+                          const std::set<std::string>& runningBundleIdentifiers,
+                          const std::set<std::string>& runningApplicationPaths) {
+    const std::string resolved =
+        resolvedStandardizedPath(std::filesystem::path(std::string(bundlePath))).native();
+    if (runningApplicationPaths.contains(resolved)) {
+        return true;
+    }
+    return runningBundleIdentifiers.contains(std::string(bundleIdentifier));
+}
+
+std::optional<URL> secureFeedURL(const URL& url) {
+    const std::string scheme = lowercased(url.scheme().value_or(""));
+    if (scheme == "https") {
+        return url;
+    }
+    const auto host = url.host();
+    if (scheme != "http" || !host || host->empty()) {
+        return std::nullopt;
+    }
+    const std::string& text = url.absoluteString();
+    const auto colon = text.find(':');
+    return URL::fromString("https" + text.substr(colon));
+}
+
+std::optional<URL> readAppcastURL(const PropertyListValue::Dictionary& localizedInfo,
+                                  const PropertyListValue::Dictionary& info) {
+    const auto text = firstNonEmptyInfoString({"SUFeedURL"}, localizedInfo, info);
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto url = URL::fromString(*text);
+    if (!url) {
+        return std::nullopt;
+    }
+    return secureFeedURL(*url);
+}
+
+std::optional<std::string>
+readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionary& localizedInfo,
+                        const PropertyListValue::Dictionary& info) {
+    if (auto key =
+            trimmedNonEmpty(firstNonEmptyInfoString({"SUPublicDSAKey"}, localizedInfo, info))) {
+        return key;
+    }
+    const auto name =
+        trimmedNonEmpty(firstNonEmptyInfoString({"SUPublicDSAKeyFile"}, localizedInfo, info));
+    // Only a bare file name: a name with folders (or "." and "..") could reach outside the
+    // bundle's resources.
+    if (!name || !isPlainFileName(*name)) {
+        return std::nullopt;
+    }
+    const URL keyFile = bundleURL.appendingPathComponent("Contents", true)
+                            .appendingPathComponent("Resources", true)
+                            .appendingPathComponent(*name, false);
+    if (!isResolvedLocationInsideBundle(keyFile, bundleURL)) {
+        return std::nullopt;
+    }
+    try {
+        const Data data = readFileBounded(keyFile.fileSystemPath(), maximumPublicKeyFileBytes);
+        const bool isASCII =
+            std::all_of(data.begin(), data.end(), [](std::uint8_t byte) { return byte < 0x80; });
+        if (!isASCII) {
+            return std::nullopt;
+        }
+        return trimmedNonEmpty(stringFromData(data));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool isUnderSystemApplicationRoots(const URL& bundleURL,
+                                   const std::vector<URL>& systemApplicationRoots) {
+    const std::string path = resolvedStandardizedPath(bundleURL.fileSystemPath()).native();
+    for (const auto& root : systemApplicationRoots) {
+        const std::string rootPath = resolvedStandardizedPath(root.fileSystemPath()).native();
+        if (path == rootPath) {
+            return true;
+        }
+        const std::string prefix = rootPath.ends_with('/') ? rootPath : rootPath + "/";
+        if (path.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool readITunesMetadataMatch(const URL& metadataURL, std::string_view bundleIdentifier) {
+    try {
+        const auto value =
+            readPropertyListFile(metadataURL.fileSystemPath(), maximumMetadataPlistBytes);
+        const auto* dictionary = value.asDictionary();
+        if (!dictionary) {
+            return false;
+        }
+        const auto identifier = infoText(*dictionary, "softwareVersionBundleId");
+        if (!identifier || !equalsIgnoringCase(*identifier, bundleIdentifier)) {
+            return false;
+        }
+        const auto found = dictionary->find("itemId");
+        if (found == dictionary->end()) {
+            return false;
+        }
+        std::string itemID;
+        if (const auto integer = found->second.asInteger()) {
+            itemID = std::to_string(*integer);
+        } else if (const auto* text = found->second.asText()) {
+            itemID = *text;
+        } else {
+            return false;
+        }
+        static const Regex pattern("^\\d{5,20}$");
+        return pattern.matches(itemID);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool isAppStoreInstall(const URL& bundleURL, std::string_view bundleIdentifier) {
+    std::error_code error;
+    const auto receipt = bundleURL.fileSystemPath() / "Contents" / "_MASReceipt" / "receipt";
+    if (std::filesystem::exists(receipt, error)) {
+        return true;
+    }
+    for (const auto* relative :
+         {"Wrapper/iTunesMetadata.plist", "Contents/Wrapper/iTunesMetadata.plist"}) {
+        const auto path = bundleURL.fileSystemPath() / relative;
+        if (readITunesMetadataMatch(URL::fileURL(path, false), bundleIdentifier)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry) {
+    if (entry.versionMetadata) {
+        return entry.versionMetadata;
+    }
+    AppVersionMetadata metadata;
+    metadata.marketingVersion = trimmedNonEmpty(entry.latestVersion);
+    metadata.build = trimmedNonEmpty(entry.latestBuild);
+    metadata.rawSourceValue = trimmedNonEmpty(entry.homebrewCaskVersion);
+    const bool isCask = entry.provider == CatalogEntry::Provider::homebrewCask ||
+                        entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask;
+    std::optional<std::string_view> version;
+    if (entry.latestVersion) {
+        version = *entry.latestVersion;
+    }
+    std::optional<std::string_view> token;
+    if (isCask && entry.homebrewCaskToken) {
+        token = *entry.homebrewCaskToken;
+    }
+    metadata.releaseChannel = inferPackageReleaseChannel(version, token);
+    metadata.isActionable = true;
+    if (!metadata.marketingVersion && !metadata.build) {
+        return std::nullopt;
+    }
+    return metadata;
+}
+
+bool offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,
+                                          AppInventoryItem::SigningStatus signingStatus,
+                                          const std::optional<std::string>& teamIdentifier) {
+    using Channel = AppInventoryItem::UpdateChannel;
+    if (entry.updateChannel == Channel::homebrewCask && entry.homebrewCaskToken &&
+        entry.confirmsHomebrewCaskInstallation) {
+        return false;
+    }
+    if (entry.requiresAssistedInstall) {
+        return true;
+    }
+    if (entry.artifactNotarizationStatus == ArtifactNotarizationStatus::notNotarized) {
+        return true;
+    }
+    if (!entry.isGitHubReleaseSource) {
+        return false;
+    }
+    if (!entry.updateDownloadURL) {
+        return false;
+    }
+    const std::string extension = lowercased(entry.updateDownloadURL->pathExtension());
+    if (extension == "pkg" || extension == "mpkg") {
+        // The one reviewed installer package that may install unassisted is recognised by its
+        // publisher's team identifier, which is not configured here: every package needs help.
+        return true;
+    }
+    const bool isElectron = entry.updateChannel == Channel::electron &&
+                            entry.provider == CatalogEntry::Provider::electron;
+    const bool hasSHA512 =
+        isElectron && std::any_of(entry.updateArtifacts.begin(), entry.updateArtifacts.end(),
+                                  [&](const UpdateArtifact& artifact) {
+                                      return hasSHA512PublisherChecksum(artifact, entry);
+                                  });
+    if (!entry.expectedUpdateSHA256 && !hasSHA512) {
+        return true;
+    }
+    const bool signedWithTeam = (signingStatus == AppInventoryItem::SigningStatus::valid ||
+                                 signingStatus == AppInventoryItem::SigningStatus::managed) &&
+                                teamIdentifier && !trimmed(*teamIdentifier).empty();
+    return !signedWithTeam;
+}
+
+std::string inspectionProgressDetail(std::int64_t processed, std::int64_t total) {
+    return "Inspected " + std::to_string(processed) + " of " + std::to_string(total) +
+           " application bundles.";
+}
+
+void logSlowInspection(LogSink& log, const ApplicationInspectionTiming& timing, MonotonicTime now,
+                       std::string_view logIdentity, std::string_view outcome) {
+    const double elapsed = std::chrono::duration<double>(now - timing.start).count();
+    if (elapsed < slowInspectionThresholdSeconds) {
+        return;
+    }
+    const double measured = timing.infoDictionarySeconds + timing.signingSeconds +
+                            timing.architecturesSeconds + timing.fileSizeSeconds;
+    const double other = std::max(0.0, elapsed - measured);
+    std::string message = "Slow application inspection; bundleIdentifier=";
+    message += logIdentity;
+    message += "; outcome=";
+    message += outcome;
+    message += "; durationSeconds=" + formatFixed(elapsed, 3);
+    message += "; infoDictionarySeconds=" + formatFixed(timing.infoDictionarySeconds, 3);
+    message += "; signingSeconds=" + formatFixed(timing.signingSeconds, 3);
+    message += "; architecturesSeconds=" + formatFixed(timing.architecturesSeconds, 3);
+    message += "; fileSizeSeconds=" + formatFixed(timing.fileSizeSeconds, 3);
+    message += "; otherSeconds=" + formatFixed(other, 3);
+    message += "; infoDictionaryCache=" + std::string(logText(timing.infoDictionaryCache));
+    message += "; signingCache=" + std::string(logText(timing.signingCache));
+    message += "; architecturesCache=" + std::string(logText(timing.architecturesCache));
+    message += "; fileSizeCache=" + std::string(logText(timing.fileSizeCache));
+    message += ".";
+    log.write(LogEntry{"scan-inspection", LogLevel::info, std::move(message)});
+}
+
+} // namespace veltrane

@@ -152,18 +152,18 @@ enumerateScanRootsInBackground(const std::vector<ApplicationScanRoot>& plan,
                                const std::stop_token& stop) {
     std::vector<ApplicationScanRootEnumerationResult> results;
     std::exception_ptr failure;
-    {
-        std::jthread walker([&plan, &results, &failure](const std::stop_token& own) {
-            try {
-                results = enumerateScanRoots(plan, own);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        // Stopping the caller stops the walker; the walker ends at its next entry.
-        std::stop_callback forward(stop, [&walker] { walker.request_stop(); });
-        walker.join();
-    }
+    // The walker's own stop, forwarded from the caller's before the walker starts, so a caller
+    // that is already stopped gets no walk at all.
+    std::stop_source walkerStop;
+    std::stop_callback forward(stop, [&walkerStop] { walkerStop.request_stop(); });
+    std::thread walker([&plan, &results, &failure, token = walkerStop.get_token()] {
+        try {
+            results = enumerateScanRoots(plan, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    walker.join();
     if (failure) {
         // Only an allocation failure can land here; the caller's task sees it as its own.
         std::rethrow_exception(failure);

@@ -53,11 +53,17 @@ removingOpenWebStartCompanions(std::vector<AppInventoryItem> items,
                        launcher->source == item.source;
             });
     };
+    // Decide every item before any is moved: the launchers are read in place.
+    std::vector<bool> companions;
+    companions.reserve(items.size());
+    for (const auto& item : items) {
+        companions.push_back(isCompanion(item));
+    }
     std::vector<AppInventoryItem> kept;
     kept.reserve(items.size());
-    for (auto& item : items) {
-        if (!isCompanion(item)) {
-            kept.push_back(std::move(item));
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (!companions[index]) {
+            kept.push_back(std::move(items[index]));
         }
     }
     return kept;

@@ -1,0 +1,255 @@
+#include "Veltrane/Scanning/LocalApplicationScan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <numeric>
+#include <utility>
+
+#include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Support/Error.h"
+#include "Veltrane/Support/TaskGroup.h"
+#include "Veltrane/Vendors/OpenWebStartCompanions.h"
+#include "Veltrane/Views/ApplicationCopySelection.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::string_view inspectingTitle = "Inspecting Applications";
+
+// The scanner's recorder as a LogSink, for the pieces of the phase that write to one.
+class RecorderLogSink final : public LogSink {
+public:
+    explicit RecorderLogSink(const ApplicationScanner& scanner)
+        : scanner_(scanner) {}
+
+    void write(const LogEntry& entry) override {
+        scanner_.record(debugLevel(entry.level), entry.category, entry.message);
+    }
+
+private:
+    static VeltraneDebugLogLevel debugLevel(LogLevel level) {
+        switch (level) {
+        case LogLevel::warning:
+            return VeltraneDebugLogLevel::warning;
+        case LogLevel::error:
+            return VeltraneDebugLogLevel::error;
+        case LogLevel::debug:
+        case LogLevel::info:
+        case LogLevel::notice:
+            return VeltraneDebugLogLevel::info;
+        }
+        return VeltraneDebugLogLevel::info;
+    }
+
+    const ApplicationScanner& scanner_;
+};
+
+ApplicationScanProgress inspectingProgress(std::string detail, std::string systemImage,
+                                           std::optional<std::int64_t> completed,
+                                           std::optional<std::int64_t> total) {
+    return {ApplicationScanPhase::inspectingApplications,
+            std::string(inspectingTitle),
+            std::move(detail),
+            std::move(systemImage),
+            completed,
+            total};
+}
+
+} // namespace
+
+ScanPhaseSleep clockSleep(const Clock& clock) {
+    return [&clock](std::uint64_t nanoseconds, const std::stop_token& stop) {
+        const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::duration<std::uint64_t, std::nano>(nanoseconds));
+        clock.sleepOrThrow(microseconds, stop);
+    };
+}
+
+void inspectCandidates(const std::vector<URL>& candidates, const InspectCandidate& inspect,
+                       const SendScanProgress& sendProgress, LocalInspectionState& state,
+                       const std::stop_token& stop) {
+    const auto total = static_cast<std::int64_t>(candidates.size());
+    // Results travel as shared pointers: cheap to move between threads.
+    TaskGroup<std::shared_ptr<const ApplicationInspectionResult>> group(localInspectionWidth,
+                                                                        stop);
+    for (const auto& candidate : candidates) {
+        // Queued children start in candidate order as running ones finish.
+        group.spawn([&inspect, candidate](std::stop_token token) {
+            throwIfStopRequested(token);
+            return std::make_shared<const ApplicationInspectionResult>(inspect(candidate));
+        });
+    }
+    while (auto outcome = group.next()) {
+        if (stop.stop_requested()) {
+            // This result is dropped; the rest are cancelled and joined when the group goes.
+            group.requestStop();
+            break;
+        }
+        if (outcome->hasValue()) {
+            const auto& result = *outcome->value();
+            if (const auto* item = result.item()) {
+                const auto [existing, inserted] =
+                    state.acceptedByPath.try_emplace(item->path, *item);
+                if (!inserted) {
+                    if (!(existing->second == *item)) {
+                        ++state.duplicatePathCount;
+                    }
+                    existing->second = *item;
+                }
+            } else if (const auto reason = result.rejectionReason()) {
+                ++state.rejectionCounts[*reason];
+            }
+        }
+        ++state.inspectedCount;
+        if (sendProgress && state.inspectedCount % localInspectionProgressInterval == 0) {
+            sendProgress(inspectingProgress("Inspected " + std::to_string(state.inspectedCount) +
+                                                " of " + std::to_string(total) +
+                                                " application bundles.",
+                                            "app.badge", state.inspectedCount, total));
+        }
+    }
+}
+
+std::string rootEnumerationLogMessage(const ApplicationScanRootEnumerationResult& result) {
+    std::string message = "Root enumeration completed; rootID=" + result.root.identifier +
+                          "; kind=" + std::string(toRawValue(result.root.kind)) +
+                          "; location=" + result.root.location +
+                          "; candidates=" + std::to_string(result.candidateURLs.size()) +
+                          "; errors=" + std::to_string(result.errorDescriptions.size());
+    if (!result.errorDescriptions.empty()) {
+        message += "; firstError=" + result.errorDescriptions.front();
+    }
+    return message + ".";
+}
+
+std::string rejectionReasonsSummary(
+    const std::map<ApplicationInspectionRejectionReason, std::int64_t>& counts) {
+    std::vector<std::pair<std::string, std::int64_t>> pairs;
+    for (const auto& [reason, count] : counts) {
+        pairs.emplace_back(std::string(toRawValue(reason)), count);
+    }
+    if (pairs.empty()) {
+        return "none";
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string summary;
+    for (const auto& [raw, count] : pairs) {
+        if (!summary.empty()) {
+            summary += ",";
+        }
+        summary += raw + "=" + std::to_string(count);
+    }
+    return summary;
+}
+
+std::string inspectionSummaryLogMessage(const LocalInspectionSummary& summary) {
+    return "Application inspection completed; roots=" + std::to_string(summary.roots) +
+           "; candidates=" + std::to_string(summary.candidates) +
+           "; accepted=" + std::to_string(summary.accepted) +
+           "; rejected=" + std::to_string(summary.rejected) +
+           "; duplicatePaths=" + std::to_string(summary.duplicatePaths) +
+           "; duplicateCandidates=" + std::to_string(summary.duplicateCandidates) +
+           "; rejectionReasons=" + summary.rejectionReasons + ".";
+}
+
+LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
+    const std::set<std::string>& runningBundleIdentifiers,
+    const std::set<std::string>& runningApplicationPaths, const CatalogEntriesByKey& entriesByKey,
+    const ApplicationScanProgressHandler& progress, std::stop_token stop) const {
+    RecorderLogSink log(*this);
+    // Progress goes to the main thread and is awaited; a stop skips it.
+    SendScanProgress sendProgress;
+    if (progress) {
+        sendProgress = [this, &progress, &stop](const ApplicationScanProgress& value) {
+            if (mainExecutor == nullptr) {
+                progress(value);
+                return;
+            }
+            mainExecutor->invokeAndWait([&] { progress(value); }, stop);
+        };
+    }
+
+    // 1. Plan.
+    const ScanRootEnvironment environment =
+        rootEnvironment ? rootEnvironment() : currentScanRootEnvironment();
+    const auto roots = planScanRoots(rootPlanConfiguration(), log, environment);
+
+    // 2.
+    if (sendProgress) {
+        sendProgress(inspectingProgress("Locating application bundles.", "app.badge", std::nullopt,
+                                        std::nullopt));
+    }
+
+    // 3. Walk the roots on a thread of their own.
+    const auto enumerations = enumerateScanRootsInBackground(roots, stop);
+
+    // 4. One line per root.
+    std::vector<URL> candidates;
+    for (const auto& enumeration : enumerations) {
+        record(enumeration.errorDescriptions.empty() ? VeltraneDebugLogLevel::info
+                                                     : VeltraneDebugLogLevel::warning,
+               scanRootLogCategory, rootEnumerationLogMessage(enumeration));
+        candidates.insert(candidates.end(), enumeration.candidateURLs.begin(),
+                          enumeration.candidateURLs.end());
+    }
+
+    // 5. A bundle reached through two roots is inspected once.
+    const auto unique = uniqueURLsByStandardizedPath(candidates);
+
+    // 6. Inspect.
+    ApplicationInspector bundleInspector = inspector;
+    if (bundleInspector.debugLog == nullptr) {
+        bundleInspector.debugLog = &log;
+    }
+    LocalInspectionState state;
+    inspectCandidates(
+        unique.urls,
+        [&](const URL& bundleURL) {
+            return bundleInspector.inspectApplicationBundle(
+                bundleURL, runningBundleIdentifiers, runningApplicationPaths, entriesByKey, false);
+        },
+        sendProgress, state, stop);
+
+    // 7.
+    const auto uniqueCount = static_cast<std::int64_t>(unique.urls.size());
+    if (sendProgress) {
+        sendProgress(inspectingProgress("Found " + std::to_string(state.acceptedByPath.size()) +
+                                            " application bundles.",
+                                        "app.badge.checkmark", uniqueCount, uniqueCount));
+    }
+
+    // 8, 9. The summary line.
+    LocalInspectionSummary summary;
+    summary.roots = roots.size();
+    summary.candidates = unique.urls.size();
+    summary.accepted = state.acceptedByPath.size();
+    for (const auto& [reason, count] : state.rejectionCounts) {
+        summary.rejected += count;
+    }
+    summary.duplicatePaths = state.duplicatePathCount;
+    summary.duplicateCandidates = unique.removedCount;
+    summary.rejectionReasons = rejectionReasonsSummary(state.rejectionCounts);
+    const auto invalid =
+        state.rejectionCounts.find(ApplicationInspectionRejectionReason::invalidBundle);
+    const bool hasInvalid = invalid != state.rejectionCounts.end() && invalid->second > 0;
+    record(hasInvalid ? VeltraneDebugLogLevel::warning : VeltraneDebugLogLevel::info,
+           scanInventoryLogCategory, inspectionSummaryLogMessage(summary));
+
+    // 10, 11.
+    LocalApplicationScanResult result;
+    for (auto& [path, item] : state.acceptedByPath) {
+        result.applications.push_back(std::move(item));
+    }
+    result.applications = removingOpenWebStartCompanions(
+        ApplicationCopySelection::removingSupersededCopies(std::move(result.applications)));
+    for (const auto& enumeration : enumerations) {
+        if (!enumeration.errorDescriptions.empty()) {
+            result.incompleteRootPaths.push_back(enumeration.root.url.path());
+        }
+    }
+    return result;
+}
+
+} // namespace veltrane

@@ -1,0 +1,157 @@
+#pragma once
+
+// The local application inspection phase: the values it reports, the deadline policies of the
+// scan phases, and the steps of the phase that work without the scanner (candidate inspection at
+// most eight at a time, the debug-log lines).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/ScanRootEnumeration.h"
+#include "Veltrane/Support/Clock.h"
+#include "Veltrane/Support/URL.h"
+
+namespace veltrane {
+
+// ---- Progress ----
+
+enum class ApplicationScanPhase {
+    preparing,
+    inspectingApplications,
+    loadingCatalog,
+    comparingVersions
+};
+
+// One progress report of a scan.
+struct ApplicationScanProgress {
+    ApplicationScanPhase phase = ApplicationScanPhase::preparing;
+    std::string title;
+    std::string detail;
+    // A system symbol name; the user interface maps it to an icon.
+    std::string systemImage;
+    std::optional<std::int64_t> completedUnitCount;
+    std::optional<std::int64_t> totalUnitCount;
+
+    bool operator==(const ApplicationScanProgress&) const = default;
+};
+
+// Receives progress on the main thread; the scan waits for it to return before it goes on.
+using ApplicationScanProgressHandler = std::function<void(const ApplicationScanProgress&)>;
+
+// ---- Results and policies ----
+
+// The accepted applications of a local inspection and the roots whose inventory it could not
+// verify. The caller keeps its previous rows under every incomplete root.
+struct LocalApplicationScanResult {
+    std::vector<AppInventoryItem> applications;
+    // File-system paths, in root order.
+    std::vector<std::string> incompleteRootPaths;
+
+    bool operator==(const LocalApplicationScanResult&) const = default;
+};
+
+// Waits for a number of nanoseconds; throws CancellationError when the token stops first.
+using ScanPhaseSleep = std::function<void(std::uint64_t nanoseconds, const std::stop_token& stop)>;
+
+// A sleep on `clock` (which must outlive the callable): a test clock's advance wakes it.
+[[nodiscard]] ScanPhaseSleep clockSleep(const Clock& clock);
+
+inline constexpr std::uint64_t nanosecondsPerSecond = 1'000'000'000;
+inline constexpr std::uint64_t localInspectionDeadlineNanoseconds = 120 * nanosecondsPerSecond;
+inline constexpr std::uint64_t inventoryEnrichmentDeadlineNanoseconds = 150 * nanosecondsPerSecond;
+inline constexpr std::uint64_t catalogProviderWaitingNoticeDelayNanoseconds =
+    5 * nanosecondsPerSecond;
+inline constexpr std::uint64_t catalogProviderWaitingNoticeRefreshNanoseconds =
+    5 * nanosecondsPerSecond;
+inline constexpr std::uint64_t catalogProviderDeadlineNanoseconds = 30 * nanosecondsPerSecond;
+
+// The deadline of the local inspection.
+struct LocalApplicationScanPolicy {
+    std::uint64_t deadlineNanoseconds = localInspectionDeadlineNanoseconds;
+    ScanPhaseSleep sleep = clockSleep(systemClock());
+};
+
+// The deadline of the update-source enrichment.
+struct InventoryEnrichmentScanPolicy {
+    std::uint64_t deadlineNanoseconds = inventoryEnrichmentDeadlineNanoseconds;
+    ScanPhaseSleep sleep = clockSleep(systemClock());
+};
+
+// The waiting notice and the deadline of each catalog provider.
+struct CatalogProviderScanPolicy {
+    std::uint64_t waitingNoticeDelayNanoseconds = catalogProviderWaitingNoticeDelayNanoseconds;
+    std::uint64_t waitingNoticeRefreshNanoseconds = catalogProviderWaitingNoticeRefreshNanoseconds;
+    std::uint64_t providerDeadlineNanoseconds = catalogProviderDeadlineNanoseconds;
+    ScanPhaseSleep sleep = clockSleep(systemClock());
+};
+
+// ---- The inspection loop ----
+
+// What the phase gathers from the inspections, one result at a time.
+struct LocalInspectionState {
+    // Accepted items by their `path`; a later item replaces an earlier one.
+    std::map<std::string, AppInventoryItem> acceptedByPath;
+    std::map<ApplicationInspectionRejectionReason, std::int64_t> rejectionCounts;
+    // Replacements whose items differed.
+    std::int64_t duplicatePathCount = 0;
+    // Inspections that finished, including cancelled ones.
+    std::int64_t inspectedCount = 0;
+};
+
+inline constexpr std::size_t localInspectionWidth = 8;
+inline constexpr std::int64_t localInspectionProgressInterval = 10;
+
+// Inspects one bundle; runs on a child thread, so it must be safe to call concurrently.
+using InspectCandidate = std::function<ApplicationInspectionResult(const URL& bundleURL)>;
+// Hands one progress value to the handler and returns once it was handled; empty: no handler.
+using SendScanProgress = std::function<void(const ApplicationScanProgress&)>;
+
+// Inspects the candidates on child threads, at most eight at a time in candidate order, and folds
+// each result into `state` in completion order. Every tenth finished inspection sends "Inspected
+// <n> of <total> application bundles." and waits for it before the next result is taken. When
+// `stop` is found requested as a result is taken, that result is dropped, the outstanding
+// inspections are cancelled and the loop ends; what was gathered stays in `state`. A child that
+// throws or is cancelled before it began counts only as inspected.
+void inspectCandidates(const std::vector<URL>& candidates, const InspectCandidate& inspect,
+                       const SendScanProgress& sendProgress, LocalInspectionState& state,
+                       const std::stop_token& stop);
+
+// ---- Texts of the phase ----
+
+inline constexpr std::string_view scanRootLogCategory = "scan-root";
+inline constexpr std::string_view scanInventoryLogCategory = "scan-inventory";
+
+// "Root enumeration completed; rootID=...; kind=...; location=...; candidates=N; errors=N" with
+// "; firstError=..." when there are errors, and ".".
+[[nodiscard]] std::string
+rootEnumerationLogMessage(const ApplicationScanRootEnumerationResult& result);
+
+// "excluded_component=1,invalid_bundle=2" sorted by raw text; "none" when empty.
+[[nodiscard]] std::string
+rejectionReasonsSummary(const std::map<ApplicationInspectionRejectionReason, std::int64_t>& counts);
+
+// The figures of the phase's closing summary line.
+struct LocalInspectionSummary {
+    std::size_t roots = 0;
+    std::size_t candidates = 0;
+    std::size_t accepted = 0;
+    std::int64_t rejected = 0;
+    std::int64_t duplicatePaths = 0;
+    std::size_t duplicateCandidates = 0;
+    std::string rejectionReasons;
+};
+
+// "Application inspection completed; roots=...; ...; rejectionReasons=...."
+[[nodiscard]] std::string inspectionSummaryLogMessage(const LocalInspectionSummary& summary);
+
+inline constexpr std::string_view localInspectionTimedOutMessage =
+    "Local inspection timed out; retaining previous inventory under unverified roots.";
+
+} // namespace veltrane

@@ -1,0 +1,158 @@
+#include "Veltrane/Scanning/ScannerDefaults.h"
+
+#include <algorithm>
+
+#include "Veltrane/App/PreferenceKeys.h"
+#include "Veltrane/Services/DebugLogWriter.h"
+#include "Veltrane/Support/Text.h"
+
+namespace veltrane {
+
+namespace {
+
+std::string_view reviewedApplicationName(ReviewedHomebrewIdentityApplication application) {
+    switch (application) {
+    case ReviewedHomebrewIdentityApplication::libreWolf:
+        return "LibreWolf";
+    case ReviewedHomebrewIdentityApplication::androidStudio:
+        return "Android Studio";
+    }
+    return "LibreWolf";
+}
+
+LogLevel logLevel(VeltraneDebugLogLevel level) {
+    switch (level) {
+    case VeltraneDebugLogLevel::info:
+        return LogLevel::info;
+    case VeltraneDebugLogLevel::warning:
+        return LogLevel::warning;
+    case VeltraneDebugLogLevel::error:
+        return LogLevel::error;
+    }
+    return LogLevel::info;
+}
+
+} // namespace
+
+const std::set<std::string, std::less<>>& auxiliaryBundleIdentifiers() {
+    static const std::set<std::string, std::less<>> identifiers = {
+        "com.anthropic.claude-code-url-handler",
+        "com.logi.optionsplus.driverhost",
+        "com.logi.pluginservice",
+        "com.logitech.manager.uninstaller",
+        "com.nousresearch.hermes.setup",
+        "com.samsung.uninstall",
+        "com.synology.c2identityagent.notify",
+        "com.synology.c2identityagent.uninstaller",
+        "org.python.idle",
+    };
+    return identifiers;
+}
+
+bool isAuxiliaryBundleIdentifier(std::string_view bundleIdentifier) {
+    return auxiliaryBundleIdentifiers().contains(text::lowercased(bundleIdentifier));
+}
+
+bool HostComponentBundleRule::matches(std::string_view bundleIdentifier,
+                                      std::string_view path) const {
+    if (!bundleIdentifiers.contains(text::lowercased(bundleIdentifier))) {
+        return false;
+    }
+    const std::string lowerPath = text::lowercased(path);
+    const bool hasFragments =
+        std::all_of(pathFragments.begin(), pathFragments.end(), [&](const std::string& fragment) {
+            return lowerPath.find(fragment) != std::string::npos;
+        });
+    return hasFragments && (!pathSuffix || lowerPath.ends_with(*pathSuffix));
+}
+
+const std::vector<HostComponentBundleRule>& hostComponentBundleRules() {
+    static const std::vector<HostComponentBundleRule> rules = {
+        {{"com.adobe.aftereffectsrenderenginebeta", "com.borisfx.mocha4ae_adobe"},
+         {"/adobe after effects "},
+         std::nullopt},
+        {{"com.adobe.accc.uninstaller", "com.adobe.cc.adobe-creative-cloud-diagnostics",
+          "com.adobe.ccd.helper", "com.adobe.creative-cloud-desktop-app", "com.adobe.install"},
+         {"/adobe creative cloud/"},
+         std::nullopt},
+        {{"com.adobe.accmac"}, {}, std::string("/adobe sync/coresync/core sync.app")},
+        {{"com.adobe.ccxprocess"},
+         {},
+         std::string("/adobe creative cloud experience/ccxprocess/ccxprocess.app")},
+        {{"com.apple.scripteditor.id.contact-sheets", "com.apple.scripteditor.id.make-calendar",
+          "com.apple.scripteditor.id.web-gallery"},
+         {"/adobe illustrator ", "/scripting.localized/sample scripts.localized/"},
+         std::nullopt},
+        {{"com.redshift3d.redshiftdownloadtool", "net.maxon.cinema4d.installer.uninstall",
+          "net.maxon.cinema4dclient", "net.maxon.cinema4dserver", "net.maxon.commandline",
+          "net.maxon.mxai_imagesense", "net.maxon.python"},
+         {"/maxon cinema 4d "},
+         std::nullopt},
+    };
+    return rules;
+}
+
+bool isHostComponentBundle(std::string_view bundleIdentifier, std::string_view path) {
+    const auto& rules = hostComponentBundleRules();
+    return std::any_of(rules.begin(), rules.end(), [&](const HostComponentBundleRule& rule) {
+        return rule.matches(bundleIdentifier, path);
+    });
+}
+
+std::string catalogProviderIdentifier(std::string_view typeName, std::string_view suffix) {
+    std::string identifier = "Veltrane.";
+    identifier.append(typeName).append(":").append(suffix);
+    return identifier;
+}
+
+std::string blackmagicUpdateProviderIdentifier(std::string_view displayName) {
+    return catalogProviderIdentifier("BlackmagicUpdateProvider", displayName);
+}
+
+std::string tauriUpdateProviderIdentifier(std::string_view displayName) {
+    return catalogProviderIdentifier("TauriUpdateProvider", displayName);
+}
+
+std::string electronUpdateProviderIdentifier(std::string_view displayName) {
+    return catalogProviderIdentifier("ElectronUpdateProvider", displayName);
+}
+
+std::string
+reviewedHomebrewIdentityProviderIdentifier(ReviewedHomebrewIdentityApplication application) {
+    return catalogProviderIdentifier("ReviewedHomebrewIdentityCatalogProvider",
+                                     std::string(reviewedApplicationName(application)) +
+                                         " Homebrew Identity");
+}
+
+std::function<bool()> defaultIncludesBetaUpdates(const UserDefaultsReader& defaults) {
+    return [&defaults] { return includeBetaUpdates(defaults); };
+}
+
+std::function<std::optional<ZeroTierProductState>()>
+defaultZeroTierProductStateProvider(ProcessCommand& runner) {
+    return [&runner]() -> std::optional<ZeroTierProductState> {
+        return readZeroTierProductState(runner);
+    };
+}
+
+ScanDebugEventRecorder defaultDebugEventRecorder(VeltraneDebugLogWriter& log,
+                                                 bool isTestEnvironment, const Clock& clock) {
+    return [&log, &clock, isTestEnvironment](VeltraneDebugLogLevel level, std::string_view category,
+                                             std::string_view message) {
+        const Date now = clock.now();
+        if (isTestEnvironment) {
+            return;
+        }
+        // The writer applies the Debug Mode reduction and reads the task's scan id.
+        log.record(level, category, message, now);
+    };
+}
+
+ScanDebugEventRecorder debugEventRecorderWritingTo(LogSink& sink) {
+    return
+        [&sink](VeltraneDebugLogLevel level, std::string_view category, std::string_view message) {
+            sink.write(LogEntry{std::string(category), logLevel(level), std::string(message)});
+        };
+}
+
+} // namespace veltrane

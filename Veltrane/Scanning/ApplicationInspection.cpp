@@ -9,6 +9,7 @@
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Support/JobFailure.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
@@ -679,72 +680,67 @@ std::optional<AppInventoryItem> ApplicationInspector::inspectSingleBundle(
     return std::nullopt;
 }
 
+ApplicationInspectionBatchResult
+inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandidateBundle& inspect,
+                        const ApplicationInspectionProgressHandler& progress, std::stop_token stop,
+                        LogSink* log) {
+    ApplicationInspectionBatchResult batch;
+    const auto total = static_cast<std::int64_t>(candidates.size());
+    // Results travel as shared pointers: cheap to move between threads.
+    TaskGroup<std::shared_ptr<const ApplicationInspectionResult>> group(
+        maximumConcurrentInspections, stop);
+    for (const auto& candidate : candidates) {
+        // Queued children start in candidate order as running ones finish. Every child ends
+        // before the group goes, so the inspection may be used by reference.
+        group.spawn([&inspect, candidate](std::stop_token token) {
+            throwIfStopRequested(token);
+            return std::make_shared<const ApplicationInspectionResult>(inspect(candidate));
+        });
+    }
+    while (auto finished = group.next()) {
+        if (stop.stop_requested()) {
+            // This result is dropped; the rest are cancelled and joined when the group goes.
+            group.requestStop();
+            break;
+        }
+        if (!finished->hasValue()) {
+            if (!finished->wasCancelled() && log != nullptr) {
+                // Inspection never throws; a failure here is a fault worth seeing in the log.
+                log->write({"scan-inspection", LogLevel::error,
+                            "Application inspection failed; error=" +
+                                describeException(finished->error()) + "."});
+            }
+            continue;
+        }
+        const auto& result = *finished->value();
+        if (const auto* item = result.item()) {
+            const auto [position, inserted] = batch.itemsByPath.insert_or_assign(item->path, *item);
+            if (!inserted) {
+                ++batch.duplicatePathCount;
+            }
+        } else if (const auto reason = result.rejectionReason()) {
+            ++batch.rejectionCounts[*reason];
+        }
+        ++batch.processedCount;
+        if (progress && batch.processedCount % inspectionProgressInterval == 0) {
+            progress(batch.processedCount, total);
+        }
+    }
+    return batch;
+}
+
 ApplicationInspectionBatchResult ApplicationInspector::inspectCandidateBundles(
     const std::vector<URL>& candidates, const std::set<std::string>& runningBundleIdentifiers,
     const std::set<std::string>& runningApplicationPaths, const CatalogEntriesByKey& entries,
     const ApplicationInspectionProgressHandler& progress, std::stop_token stop) const {
-    ApplicationInspectionBatchResult batch;
     const std::stop_token token = stop.stop_possible() ? stop : TaskContext::current().stopToken;
-    const auto total = static_cast<std::int64_t>(candidates.size());
-    // Every child ends before the group is destroyed below, so children may use this inspector
-    // and the caller's sets by reference.
-    TaskGroup<std::optional<ApplicationInspectionResult>> group(TaskGroup<int>::unlimited, token);
-    std::size_t nextCandidate = 0;
-    auto startNext = [&] {
-        const URL url = candidates[nextCandidate++];
-        group.spawn([this, url, &runningBundleIdentifiers, &runningApplicationPaths, &entries](
-                        std::stop_token childToken) -> std::optional<ApplicationInspectionResult> {
-            if (childToken.stop_requested()) {
-                return std::nullopt;
-            }
+    return veltrane::inspectCandidateBundles(
+        candidates,
+        [&](const URL& url) {
             return inspectApplicationBundle(url, runningBundleIdentifiers, runningApplicationPaths,
                                             entries, false);
-        });
-    };
-    while (nextCandidate < candidates.size() && nextCandidate < maximumConcurrentInspections) {
-        startNext();
-    }
-    while (auto finished = group.next()) {
-        if (token.stop_requested()) {
-            group.requestStop();
-            break;
-        }
-        std::optional<ApplicationInspectionResult> result;
-        if (finished->hasValue()) {
-            result = std::move(finished->value());
-        } else if (!finished->wasCancelled() && debugLog) {
-            // Inspection never throws; a failure here is a fault worth seeing in the log.
-            try {
-                std::rethrow_exception(finished->error());
-            } catch (const std::exception& error) {
-                debugLog->write(
-                    {"scan-inspection", LogLevel::error,
-                     std::string("Application inspection failed; error=") + error.what() + "."});
-            } catch (...) {
-                debugLog->write({"scan-inspection", LogLevel::error,
-                                 "Application inspection failed; error=unknown."});
-            }
-        }
-        if (result) {
-            if (const auto* item = result->item()) {
-                const auto [position, inserted] =
-                    batch.itemsByPath.insert_or_assign(item->path, *item);
-                if (!inserted) {
-                    ++batch.duplicatePathCount;
-                }
-            } else if (const auto reason = result->rejectionReason()) {
-                ++batch.rejectionCounts[*reason];
-            }
-            ++batch.processedCount;
-            if (batch.processedCount % inspectionProgressInterval == 0 && progress) {
-                progress(batch.processedCount, total);
-            }
-        }
-        if (nextCandidate < candidates.size() && !token.stop_requested()) {
-            startNext();
-        }
-    }
-    return batch;
+        },
+        progress, token, debugLog);
 }
 
 } // namespace veltrane

@@ -256,6 +256,21 @@ struct ApplicationInspectionBatchResult {
     std::int64_t processedCount = 0;
 };
 
+// Inspects one bundle; runs on a child thread, so it must be safe to call concurrently.
+using InspectCandidateBundle = std::function<ApplicationInspectionResult(const URL& bundleURL)>;
+
+// Inspects the candidates on child threads, at most eight at a time in candidate order, and
+// merges each result in completion order on the calling thread: an accepted item is stored under
+// its path (a later one replaces an earlier one and counts as a duplicate path), a rejection is
+// counted by reason. Every tenth processed result calls `progress` before the next result is
+// taken. When `stop` is found requested as a result is taken, that result is dropped, the
+// outstanding inspections are cancelled and what was gathered is returned. Inspection never
+// throws; a child that does anyway is written to `log` (when given) and not counted.
+[[nodiscard]] ApplicationInspectionBatchResult
+inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandidateBundle& inspect,
+                        const ApplicationInspectionProgressHandler& progress, std::stop_token stop,
+                        LogSink* log = nullptr);
+
 // The part of the scanner that inspects bundles: its settings, collaborators and caches. A value:
 // copies share the caches, the policy, the reader and the calculator.
 struct ApplicationInspector {

@@ -24,7 +24,7 @@ constexpr std::string_view intelHomebrewPath = "/usr/local/bin/brew";
 void sortByName(std::vector<AppInventoryItem>& items) {
     std::stable_sort(items.begin(), items.end(),
                      [](const AppInventoryItem& a, const AppInventoryItem& b) {
-                         return text::localizedStandardCompare(a.name, b.name) < 0;
+                         return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
                      });
 }
 

@@ -67,51 +67,6 @@ ScanPhaseSleep clockSleep(const Clock& clock) {
     };
 }
 
-void inspectCandidates(const std::vector<URL>& candidates, const InspectCandidate& inspect,
-                       const SendScanProgress& sendProgress, LocalInspectionState& state,
-                       const std::stop_token& stop) {
-    const auto total = static_cast<std::int64_t>(candidates.size());
-    // Results travel as shared pointers: cheap to move between threads.
-    TaskGroup<std::shared_ptr<const ApplicationInspectionResult>> group(localInspectionWidth,
-                                                                        stop);
-    for (const auto& candidate : candidates) {
-        // Queued children start in candidate order as running ones finish.
-        group.spawn([&inspect, candidate](std::stop_token token) {
-            throwIfStopRequested(token);
-            return std::make_shared<const ApplicationInspectionResult>(inspect(candidate));
-        });
-    }
-    while (auto outcome = group.next()) {
-        if (stop.stop_requested()) {
-            // This result is dropped; the rest are cancelled and joined when the group goes.
-            group.requestStop();
-            break;
-        }
-        if (outcome->hasValue()) {
-            const auto& result = *outcome->value();
-            if (const auto* item = result.item()) {
-                const auto [existing, inserted] =
-                    state.acceptedByPath.try_emplace(item->path, *item);
-                if (!inserted) {
-                    if (!(existing->second == *item)) {
-                        ++state.duplicatePathCount;
-                    }
-                    existing->second = *item;
-                }
-            } else if (const auto reason = result.rejectionReason()) {
-                ++state.rejectionCounts[*reason];
-            }
-        }
-        ++state.inspectedCount;
-        if (sendProgress && state.inspectedCount % localInspectionProgressInterval == 0) {
-            sendProgress(inspectingProgress("Inspected " + std::to_string(state.inspectedCount) +
-                                                " of " + std::to_string(total) +
-                                                " application bundles.",
-                                            "app.badge", state.inspectedCount, total));
-        }
-    }
-}
-
 std::string rootEnumerationLogMessage(const ApplicationScanRootEnumerationResult& result) {
     std::string message = "Root enumeration completed; rootID=" + result.root.identifier +
                           "; kind=" + std::string(toRawValue(result.root.kind)) +
@@ -203,19 +158,20 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
     if (bundleInspector.debugLog == nullptr) {
         bundleInspector.debugLog = &log;
     }
-    LocalInspectionState state;
-    inspectCandidates(
-        unique.urls,
-        [&](const URL& bundleURL) {
-            return bundleInspector.inspectApplicationBundle(
-                bundleURL, runningBundleIdentifiers, runningApplicationPaths, entriesByKey, false);
+    const auto state = bundleInspector.inspectCandidateBundles(
+        unique.urls, runningBundleIdentifiers, runningApplicationPaths, entriesByKey,
+        [&](std::int64_t processed, std::int64_t total) {
+            if (sendProgress) {
+                sendProgress(inspectingProgress(inspectionProgressDetail(processed, total),
+                                                "app.badge", processed, total));
+            }
         },
-        sendProgress, state, stop);
+        stop);
 
     // 7.
     const auto uniqueCount = static_cast<std::int64_t>(unique.urls.size());
     if (sendProgress) {
-        sendProgress(inspectingProgress("Found " + std::to_string(state.acceptedByPath.size()) +
+        sendProgress(inspectingProgress("Found " + std::to_string(state.itemsByPath.size()) +
                                             " application bundles.",
                                         "app.badge.checkmark", uniqueCount, uniqueCount));
     }
@@ -224,7 +180,7 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
     LocalInspectionSummary summary;
     summary.roots = roots.size();
     summary.candidates = unique.urls.size();
-    summary.accepted = state.acceptedByPath.size();
+    summary.accepted = state.itemsByPath.size();
     for (const auto& [reason, count] : state.rejectionCounts) {
         summary.rejected += count;
     }
@@ -239,7 +195,7 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
 
     // 10, 11.
     LocalApplicationScanResult result;
-    for (auto& [path, item] : state.acceptedByPath) {
+    for (auto& [path, item] : state.itemsByPath) {
         result.applications.push_back(std::move(item));
     }
     result.applications = removingOpenWebStartCompanions(

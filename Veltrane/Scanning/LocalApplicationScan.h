@@ -92,36 +92,8 @@ struct CatalogProviderScanPolicy {
     ScanPhaseSleep sleep = clockSleep(systemClock());
 };
 
-// ---- The inspection loop ----
-
-// What the phase gathers from the inspections, one result at a time.
-struct LocalInspectionState {
-    // Accepted items by their `path`; a later item replaces an earlier one.
-    std::map<std::string, AppInventoryItem> acceptedByPath;
-    std::map<ApplicationInspectionRejectionReason, std::int64_t> rejectionCounts;
-    // Replacements whose items differed.
-    std::int64_t duplicatePathCount = 0;
-    // Inspections that finished, including cancelled ones.
-    std::int64_t inspectedCount = 0;
-};
-
-inline constexpr std::size_t localInspectionWidth = 8;
-inline constexpr std::int64_t localInspectionProgressInterval = 10;
-
-// Inspects one bundle; runs on a child thread, so it must be safe to call concurrently.
-using InspectCandidate = std::function<ApplicationInspectionResult(const URL& bundleURL)>;
 // Hands one progress value to the handler and returns once it was handled; empty: no handler.
 using SendScanProgress = std::function<void(const ApplicationScanProgress&)>;
-
-// Inspects the candidates on child threads, at most eight at a time in candidate order, and folds
-// each result into `state` in completion order. Every tenth finished inspection sends "Inspected
-// <n> of <total> application bundles." and waits for it before the next result is taken. When
-// `stop` is found requested as a result is taken, that result is dropped, the outstanding
-// inspections are cancelled and the loop ends; what was gathered stays in `state`. A child that
-// throws or is cancelled before it began counts only as inspected.
-void inspectCandidates(const std::vector<URL>& candidates, const InspectCandidate& inspect,
-                       const SendScanProgress& sendProgress, LocalInspectionState& state,
-                       const std::stop_token& stop);
 
 // ---- Texts of the phase ----
 

@@ -325,4 +325,12 @@ NetworkProxySettings::childProcessEnvironment(const std::optional<std::string>& 
     return environment;
 }
 
+std::function<std::map<std::string, std::string>()>
+networkProxyEnvironmentReader(const UserDefaultsReader& defaults, KeychainStore& keychain) {
+    return [&defaults, &keychain] {
+        return NetworkProxySettings::load(defaults).normalized().childProcessEnvironment(
+            NetworkProxySettings::storedPassword(keychain));
+    };
+}
+
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,5 +105,10 @@ struct NetworkProxySettings {
     [[nodiscard]] std::map<std::string, std::string>
     childProcessEnvironment(const std::optional<std::string>& password) const;
 };
+
+// What the process runner adds for a run that asks for the proxy: reads the saved settings and the
+// stored password at every call and gives their child-process variables. Both must outlive it.
+[[nodiscard]] std::function<std::map<std::string, std::string>()>
+networkProxyEnvironmentReader(const UserDefaultsReader& defaults, KeychainStore& keychain);
 
 } // namespace veltrane

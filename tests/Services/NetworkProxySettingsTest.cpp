@@ -170,5 +170,20 @@ TEST(NetworkProxySettings, PasswordInTheSecretStore) {
     EXPECT_EQ(NetworkProxySettings::storedPassword(keychain), std::nullopt);
 }
 
+TEST(NetworkProxySettings, EnvironmentReaderFollowsTheSavedSettingsAtEveryCall) {
+    auto defaults = UserDefaults::inMemory();
+    FakeKeychainStore keychain;
+    const auto reader = networkProxyEnvironmentReader(*defaults, keychain);
+    EXPECT_TRUE(reader().empty());
+
+    defaults->set(networkProxyModeKey, PropertyListValue(std::string("manual")));
+    defaults->set(networkProxyHTTPHostKey, PropertyListValue(std::string("proxy.test")));
+    defaults->set(networkProxyHTTPPortKey, PropertyListValue(std::int64_t{3128}));
+    defaults->set(networkProxyUsernameKey, PropertyListValue(std::string("me")));
+    EXPECT_EQ(reader().at("HTTP_PROXY"), "http://me@proxy.test:3128");
+    ASSERT_TRUE(NetworkProxySettings::savePassword(keychain, "pw"));
+    EXPECT_EQ(reader().at("http_proxy"), "http://me:pw@proxy.test:3128");
+}
+
 } // namespace
 } // namespace veltrane

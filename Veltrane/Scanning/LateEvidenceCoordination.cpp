@@ -81,6 +81,11 @@ bool LateUpdateEvidenceReconciliationCoordinator::hasTask() const {
     return task_.has_value();
 }
 
+bool LateUpdateEvidenceReconciliationCoordinator::waitForRunningSteps(
+    std::size_t count, std::chrono::milliseconds hangGuard) const {
+    return tasks_.waitUntilRunningAtMost(count, hangGuard);
+}
+
 void LateUpdateEvidenceReconciliationCoordinator::runStep(std::uint64_t stepGeneration,
                                                           const Compute& compute,
                                                           const Apply& apply,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,6 +88,10 @@ public:
     // newest after reaching its apply stage; a step without a result stays held until the next
     // schedule or cancelCurrent.
     [[nodiscard]] bool hasTask() const;
+    // Blocks until at most `count` steps are still running (superseded ones included).
+    // `hangGuard` is real time and only keeps a stuck step from hanging the caller; returns false
+    // when it ran out.
+    bool waitForRunningSteps(std::size_t count, std::chrono::milliseconds hangGuard) const;
 
 private:
     void runStep(std::uint64_t stepGeneration, const Compute& compute, const Apply& apply,

@@ -7,6 +7,9 @@
 
 namespace veltrane::detail {
 
+ScanProgressTasks::ScanProgressTasks()
+    : state_(std::make_shared<State>()) {}
+
 ScanProgressTasks::~ScanProgressTasks() {
     stopAndJoinAll();
 }
@@ -14,20 +17,21 @@ ScanProgressTasks::~ScanProgressTasks() {
 std::stop_source ScanProgressTasks::start(TaskContext context,
                                           std::function<void(std::stop_token)> body,
                                           std::string label) {
-    // Threads whose body has returned, joined when this returns (after the lock is released): they
-    // are a few instructions from exiting.
+    // Threads whose body has returned, joined when this returns (after the lock is released):
+    // they are a few instructions from exiting.
     std::vector<Entry> ended;
-    std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->ended->load()) {
+    std::lock_guard lock(state_->mutex);
+    auto& entries = state_->entries;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (*it->ended) {
             ended.push_back(std::move(*it));
-            it = entries_.erase(it);
+            it = entries.erase(it);
         } else {
             ++it;
         }
     }
-    auto endedFlag = std::make_shared<std::atomic<bool>>(false);
-    std::jthread thread([context = std::move(context), body = std::move(body),
+    auto endedFlag = std::make_shared<bool>(false);
+    std::jthread thread([state = state_, context = std::move(context), body = std::move(body),
                          label = std::move(label), endedFlag](std::stop_token stop) mutable {
         {
             context.stopToken = stop;
@@ -37,19 +41,37 @@ std::stop_source ScanProgressTasks::start(TaskContext context,
             } catch (...) {
                 reportJobFailure({}, std::current_exception(), label);
             }
+            body = nullptr; // its captures go while the owner still waits for this task
         }
-        endedFlag->store(true);
+        {
+            std::lock_guard endLock(state->mutex);
+            *endedFlag = true;
+            --state->running;
+        }
+        state->changed.notify_all();
     });
+    ++state_->running;
     std::stop_source source = thread.get_stop_source();
-    entries_.push_back(Entry{std::move(thread), std::move(endedFlag)});
+    entries.push_back(Entry{std::move(thread), std::move(endedFlag)});
     return source;
+}
+
+std::size_t ScanProgressTasks::runningCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
+}
+
+bool ScanProgressTasks::waitUntilRunningAtMost(std::size_t count,
+                                               std::chrono::milliseconds hangGuard) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, hangGuard, [&] { return state_->running <= count; });
 }
 
 void ScanProgressTasks::stopAndJoinAll() {
     std::vector<Entry> entries;
     {
-        std::lock_guard lock(mutex_);
-        entries.swap(entries_);
+        std::lock_guard lock(state_->mutex);
+        entries.swap(state_->entries);
     }
     for (auto& entry : entries) {
         entry.thread.request_stop();
@@ -58,8 +80,6 @@ void ScanProgressTasks::stopAndJoinAll() {
         if (!entry.thread.joinable()) {
             continue;
         }
-        // An owner released from one of its own tasks cannot wait for that task: let it end on
-        // its own rather than deadlock.
         if (entry.thread.get_id() == std::this_thread::get_id()) {
             entry.thread.detach();
         } else {

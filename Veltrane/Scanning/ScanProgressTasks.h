@@ -1,6 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,10 +19,11 @@ namespace veltrane::detail {
 // nobody waits for while it runs. Ended threads are joined when the owner starts the next one;
 // the destructor requests stop on the rest and joins them, so an owner can be created and
 // destroyed in a loop without leaving threads behind. Tasks must honour their stop token for the
-// destructor to return promptly, and an owner must never be destroyed from one of its own tasks.
+// destructor to return promptly. An owner released from one of its own tasks lets that task end
+// on its own (it cannot join itself), so such a task must not touch the owner afterwards.
 class ScanProgressTasks {
 public:
-    ScanProgressTasks() = default;
+    ScanProgressTasks();
     ~ScanProgressTasks();
     ScanProgressTasks(const ScanProgressTasks&) = delete;
     ScanProgressTasks& operator=(const ScanProgressTasks&) = delete;
@@ -31,17 +34,29 @@ public:
     std::stop_source start(TaskContext context, std::function<void(std::stop_token)> body,
                            std::string label);
 
+    // Tasks whose body has not returned yet.
+    [[nodiscard]] std::size_t runningCount() const;
+    // Blocks until at most `count` tasks are running. `hangGuard` is real time and only keeps a
+    // stuck task from hanging the caller; returns false when it ran out.
+    bool waitUntilRunningAtMost(std::size_t count, std::chrono::milliseconds hangGuard) const;
+
     // Requests stop on every task and joins them all.
     void stopAndJoinAll();
 
 private:
     struct Entry {
         std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
+        std::shared_ptr<bool> ended;
+    };
+    // Shared with the threads, which report their end through it.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Entry> entries;
+        std::size_t running = 0;
     };
 
-    std::mutex mutex_;
-    std::vector<Entry> entries_;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace veltrane::detail

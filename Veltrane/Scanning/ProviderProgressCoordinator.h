@@ -85,6 +85,7 @@ public:
     [[nodiscard]] std::int64_t deadlineSeconds() const { return deadlineSeconds_; }
 
 private:
+    [[nodiscard]] std::vector<std::string> pendingProviderNamesLocked() const;
     void publishWaitingNoticeLocked(const std::stop_token& stop);
     void publishLocked(ApplicationScanProgress progress);
     void drainPendingProgress(std::uint64_t taskID, const std::stop_token& stop);

@@ -71,10 +71,18 @@ std::string CatalogProviderError::debugDescription() const {
     return "missingHomebrewExecutable";
 }
 
-std::string publisherFeedsSourceFamilyName() { return localized("Publisher Feeds"); }
-std::string veltraneCatalogSourceFamilyName() { return localized("Veltrane Catalog"); }
-std::string appStoreFeedsSourceFamilyName() { return localized("App Store Feeds"); }
-std::string homebrewSourceFamilyName() { return localized("Homebrew"); }
+std::string publisherFeedsSourceFamilyName() {
+    return localized("Publisher Feeds");
+}
+std::string veltraneCatalogSourceFamilyName() {
+    return localized("Veltrane Catalog");
+}
+std::string appStoreFeedsSourceFamilyName() {
+    return localized("App Store Feeds");
+}
+std::string homebrewSourceFamilyName() {
+    return localized("Homebrew");
+}
 
 std::string defaultSourceFamilyName(CatalogProviderAutomaticNetworkScope scope) {
     return scope == CatalogProviderAutomaticNetworkScope::hostedBroker

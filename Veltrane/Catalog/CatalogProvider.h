@@ -145,8 +145,8 @@ using CatalogItemLookup =
 // dropping what was collected, when `stop` is requested before an item, or when the lookup ends
 // with CancellationError or a cancelled URL request.
 [[nodiscard]] CatalogLookupOutcome
-lookupEntriesIndividually(const std::vector<AppInventoryItem>& items, const std::string& displayName,
-                          const CatalogItemLookup& lookup, PrivateApplicationPolicy& exclusionPolicy,
-                          const std::stop_token& stop);
+lookupEntriesIndividually(const std::vector<AppInventoryItem>& items,
+                          const std::string& displayName, const CatalogItemLookup& lookup,
+                          PrivateApplicationPolicy& exclusionPolicy, const std::stop_token& stop);
 
 } // namespace veltrane

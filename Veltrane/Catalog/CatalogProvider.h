@@ -3,6 +3,7 @@
 // The one interface every update source implements, its batch result, the error of the
 // command-line catalog sources, and the per-item lookup loop several providers share.
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -76,6 +77,10 @@ private:
     Kind kind_;
     std::string message_;
 };
+
+// The user-readable description of a thrown error: what() of a standard exception (for our own
+// errors the sentence for the user), a generic sentence for anything else.
+[[nodiscard]] std::string localizedErrorDescription(const std::exception_ptr& error);
 
 // The localized source family names ("Publisher Feeds", "Veltrane Catalog", "App Store Feeds",
 // "Homebrew"); the English text is the key and the fallback.

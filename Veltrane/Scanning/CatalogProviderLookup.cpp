@@ -268,6 +268,9 @@ std::vector<CatalogProviderLookupResult> lookUpCatalogProviders(
         if (outcome->hasValue()) {
             results.push_back(std::move(outcome->value()));
         } else if (outcome->wasCancelled()) {
+            // Stopped before its lookup began: cancelled like a lookup that registered late.
+            writeLog(settings.log, LogLevel::warning,
+                     "Provider cancelled; provider=" + descriptor.displayName + ".");
             results.push_back(CatalogProviderLookupResult::cancelled(descriptor));
         } else {
             results.push_back(CatalogProviderLookupResult::threw(descriptor, outcome->error()));

@@ -110,7 +110,7 @@ stableChannelEntries(const std::vector<CatalogEntry>& entries,
             continue;
         }
         if (!channel) {
-            if (auto metadata = catalogevidence::effectiveVersionMetadata(entry)) {
+            if (auto metadata = catalogevidence::entryVersionMetadata(entry)) {
                 channel = metadata->releaseChannel;
             }
         }
@@ -221,7 +221,7 @@ std::optional<CatalogEntry> chosenEntry(const WorkingValues& values) {
     return values.resolution.catalogEntry;
 }
 
-std::optional<AppVersionMetadata> effectiveVersionMetadata(const CatalogEntry& entry) {
+std::optional<AppVersionMetadata> entryVersionMetadata(const CatalogEntry& entry) {
     return offeredVersionMetadata(entry);
 }
 

@@ -101,7 +101,7 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
     row.catalogUpdatePolicy = entry ? entry->updatePolicy : std::nullopt;
     row.versionDisplayPolicy = entry ? entry->versionDisplayPolicy : std::nullopt;
 
-    row.latestVersionMetadata = entry ? effectiveVersionMetadata(*entry) : std::nullopt;
+    row.latestVersionMetadata = entry ? entryVersionMetadata(*entry) : std::nullopt;
     if (row.latestVersionMetadata) {
         if (entry && !entry->evidenceProviderIdentifiers.empty()) {
             row.latestVersionMetadata->catalogEvidenceOrigin =
@@ -242,7 +242,7 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
             auto published = std::find_if(found->second.begin(), found->second.end(),
                                           rules.isDropboxPublishedReleasesEntry);
             if (published != found->second.end()) {
-                auto metadata = effectiveVersionMetadata(*published);
+                auto metadata = entryVersionMetadata(*published);
                 if (!metadata) {
                     metadata = AppVersionMetadata{};
                     metadata->catalogEvidenceOrigin =

@@ -37,7 +37,7 @@ struct StageOutcome {
 [[nodiscard]] std::optional<CatalogEntry>
 chosenEntry(const WorkingValues& values);
 [[nodiscard]] std::optional<AppVersionMetadata>
-effectiveVersionMetadata(const CatalogEntry& entry);
+entryVersionMetadata(const CatalogEntry& entry);
 [[nodiscard]] bool includesBetaUpdates(const CatalogEvidenceApplicationContext& context);
 
 [[nodiscard]] StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,

@@ -377,8 +377,8 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
 
     // Release notes.
     const bool notesShown =
-        entry && (offered || (effectiveVersionMetadata(*entry) &&
-                              !effectiveVersionMetadata(*entry)->isActionable));
+        entry && (offered || (entryVersionMetadata(*entry) &&
+                              !entryVersionMetadata(*entry)->isActionable));
     row.releaseNotesURL = notesShown ? entry->releaseNotesURL : std::nullopt;
     row.releaseNotesSummary = notesShown ? entry->releaseNotesSummary : std::nullopt;
 

@@ -14,14 +14,29 @@
 
 #include "Veltrane/Platform/Workspace.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LocalApplicationScan.h"
 #include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Scanning/SingleApplicationCheck.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
+#include "Veltrane/Vendors/AndroidStudioRules.h"
 
 namespace veltrane {
+
+class CargoPackageScanner;
+class CatalogInventoryPolicyProvider;
+class CatalogNestedInventoryScanner;
+class ComposerGlobalPackageScanner;
+class GoPackageScanner;
+class HomebrewAPIMetadataRefresher;
+class HomebrewFormulaScanner;
+class HomebrewNonAppCaskScanner;
+class NPMGlobalPackageScanner;
+class PythonPackageScanner;
 
 // The running applications, read on the main thread: the identifiers of those without a bundle
 // URL and the resolved bundle paths of those with one.
@@ -90,6 +105,34 @@ struct ApplicationScanner {
     std::shared_ptr<const Workspace> workspace;
     // The home folder and volumes the default roots are computed from, looked up afresh per scan.
     std::function<ScanRootEnvironment()> rootEnvironment = currentScanRootEnvironment;
+
+    // ---- Catalogs, ecosystem scanners and single-item checks ----
+    // Every collaborator here is optional: one that is absent (its subsystem is not available to
+    // this build, or switched off) is left out, and the checks that need it give nothing.
+    // The catalog providers and how a lookup run asks them.
+    CatalogProviderLookupRunSettings catalogLookup;
+    // The hosted catalog's reviewed nested-inventory policies; absent when it is switched off.
+    std::shared_ptr<const CatalogInventoryPolicyProvider> catalogInventoryPolicyProvider;
+    std::shared_ptr<const CatalogNestedInventoryScanner> catalogInventoryScanner;
+    // The system software update check of the Command Line Tools row, applied to a refreshed
+    // nested row of that kind.
+    std::function<AppInventoryItem(const AppInventoryItem&, std::stop_token)>
+        commandLineToolsRowCheck;
+    AndroidStudioComponentScannerFactory androidStudioComponentScannerFactory;
+    // Recognises the Android Studio application among inspected rows.
+    std::function<bool(const AppInventoryItem&)> isAndroidStudioApplication =
+        isAndroidStudioApplicationItem;
+    std::shared_ptr<const PythonPackageScanner> pythonPackageScanner;
+    std::shared_ptr<const GoPackageScanner> goPackageScanner;
+    std::shared_ptr<const CargoPackageScanner> cargoPackageScanner;
+    std::shared_ptr<const ComposerGlobalPackageScanner> composerPackageScanner;
+    std::shared_ptr<const NPMGlobalPackageScanner> npmPackageScanner;
+    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulaScanner;
+    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCaskScanner;
+    // The application's one Homebrew metadata refresher.
+    std::shared_ptr<HomebrewAPIMetadataRefresher> homebrewMetadataRefresher;
+    // The publisher services a single-application check asks.
+    SingleApplicationPublisherChecks singleApplicationPublisherChecks;
 
     // The local scan. Takes the running-application snapshot on the main thread, runs the local
     // inspection under its deadline and returns the applications sorted by name. With

@@ -184,10 +184,9 @@ struct CatalogEvidenceRules {
     std::function<CatalogEntry(const CatalogEntry&, const std::vector<CatalogEntry>&, bool, bool)>
         adjustEntryForHomebrewAdoption;
     // The per-vendor adjustment of a bundle's entries. Empty: unchanged.
-    std::function<std::vector<CatalogEntry>(std::string_view bundleIdentifier,
-                                            const std::optional<std::string>& teamIdentifier,
-                                            const std::vector<CatalogEntry>&,
-                                            const CatalogEntriesByKey&)>
+    std::function<std::vector<CatalogEntry>(
+        std::string_view bundleIdentifier, const std::optional<std::string>& teamIdentifier,
+        const std::vector<CatalogEntry>&, const CatalogEntriesByKey&)>
         vendorAdjustedEntries;
     // The Cinema 4D After Effects add-on row. Empty: the row with the add-on message and without
     // an offered download.
@@ -202,9 +201,8 @@ struct CatalogEvidenceRules {
         releaseMetadata;
 
     // Keystone product identifier of a bundle (bundle URL, identifier, team, ticket stores).
-    std::function<std::optional<std::string>(const URL&, std::string_view,
-                                             const std::optional<std::string>&,
-                                             const std::vector<URL>&)>
+    std::function<std::optional<std::string>(
+        const URL&, std::string_view, const std::optional<std::string>&, const std::vector<URL>&)>
         registeredGoogleKeystoneProductID;
     // Eden: the installation recognised from the bundle URL, its entries and the evaluator.
     // Empty: not recognised.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
@@ -12,35 +11,6 @@
 namespace veltrane {
 
 namespace {
-
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string value = text::trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The channel of an offered version; for Homebrew cask entries a pre-release suffix of the token
-// ("foo@beta", "foo-nightly") marks a stable-looking version as a pre-release.
-AppReleaseChannel catalogReleaseChannel(const std::optional<std::string>& latestVersion,
-                                        const std::optional<std::string>& caskToken) {
-    std::optional<std::string_view> version;
-    if (latestVersion) {
-        version = *latestVersion;
-    }
-    const AppReleaseChannel channel =
-        inferReleaseChannel(version, std::nullopt, std::nullopt, AppReleaseChannel::stable);
-    if (channel != AppReleaseChannel::stable || !caskToken) {
-        return channel;
-    }
-    static const Regex prereleaseToken("(?:@|-)(?:beta|alpha|dev|canary|nightly|preview|eap)$");
-    return prereleaseToken.matches(text::lowercased(*caskToken)) ? AppReleaseChannel::beta
-                                                                 : AppReleaseChannel::stable;
-}
 
 bool isHexadecimal(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -108,25 +78,6 @@ bool isReviewedNetBirdPackage(const CatalogEntry& entry,
 }
 
 } // namespace
-
-std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry) {
-    if (entry.versionMetadata) {
-        return entry.versionMetadata;
-    }
-    AppVersionMetadata metadata;
-    metadata.marketingVersion = trimmedNonEmpty(entry.latestVersion);
-    metadata.build = trimmedNonEmpty(entry.latestBuild);
-    if (!metadata.marketingVersion && !metadata.build) {
-        return std::nullopt;
-    }
-    metadata.rawSourceValue = trimmedNonEmpty(entry.homebrewCaskVersion);
-    const bool caskContext = entry.provider == CatalogEntry::Provider::homebrewCask ||
-                             entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask;
-    metadata.releaseChannel = catalogReleaseChannel(
-        entry.latestVersion, caskContext ? entry.homebrewCaskToken : std::nullopt);
-    metadata.isActionable = true;
-    return metadata;
-}
 
 bool hasSHA512PublisherChecksum(const UpdateArtifact& artifact, const CatalogEntry& entry) {
     if (artifact.downloadURL != entry.updateDownloadURL) {

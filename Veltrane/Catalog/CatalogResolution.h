@@ -55,11 +55,11 @@ reviewedHomebrewCaskToken(const CatalogEntry& entry, std::string_view bundleIden
 // The publisher identity values the resolution rules compare with. Empty values recognise
 // nothing: a rule that needs one then takes its "not this publisher" branch.
 struct CatalogResolutionPublisherConfiguration {
-    std::string dropboxTeamIdentifier;
-    std::string iStatMenusTeamIdentifier;
-    std::string dockerTeamIdentifier;
+    std::string dropboxTeamIdentifier{};
+    std::string iStatMenusTeamIdentifier{};
+    std::string dockerTeamIdentifier{};
     // Lower-cased host of Docker Desktop's publisher downloads.
-    std::string dockerDownloadHost;
+    std::string dockerDownloadHost{};
 };
 
 // Restricts Cascadeur, Dropbox and Microsoft Teams to their publishers' own release channels; any

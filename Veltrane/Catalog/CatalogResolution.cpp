@@ -4,6 +4,7 @@
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Scanning/ScanRoots.h"
+#include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
@@ -188,10 +189,7 @@ bool isReviewedDockerDownload(const CatalogEntry& entry,
 
 std::string perCopyCatalogEntryKey(std::string_view bundleIdentifier,
                                    std::string_view installedPath) {
-    std::string key(bundleIdentifier);
-    key.push_back('\0');
-    key += URL::fileURL(std::string(installedPath), false).standardized().path();
-    return key;
+    return bundleInstallationKey(bundleIdentifier, installedPath);
 }
 
 std::optional<std::string> gitHubRepositoryOfURL(const std::optional<URL>& url) {

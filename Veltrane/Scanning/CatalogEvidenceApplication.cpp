@@ -7,6 +7,7 @@
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
+#include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
@@ -72,10 +73,7 @@ AppInventoryItem holdForInstallerVerification(const AppInventoryItem& item) {
 }
 
 std::string installationEvidenceKey(std::string_view bundleIdentifier, std::string_view path) {
-    std::string key(bundleIdentifier);
-    key.push_back('\0');
-    key += URL::fileURL(std::filesystem::path(std::string(path)), false).standardized().path();
-    return key;
+    return bundleInstallationKey(bundleIdentifier, path);
 }
 
 bool offersDownloadsFromAppcastSite(const AppInventoryItem& item) {

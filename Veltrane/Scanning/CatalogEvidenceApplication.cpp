@@ -93,34 +93,6 @@ bool offersDownloadsFromAppcastSite(const AppInventoryItem& item) {
                        });
 }
 
-std::vector<CatalogEntry>
-stableChannelEntries(const std::vector<CatalogEntry>& entries,
-                     const std::map<std::string, AppReleaseChannel>& channelsByVersion) {
-    std::vector<CatalogEntry> kept;
-    for (const auto& entry : entries) {
-        std::optional<AppReleaseChannel> channel;
-        if (entry.latestVersion) {
-            if (auto found = channelsByVersion.find(*entry.latestVersion);
-                found != channelsByVersion.end()) {
-                channel = found->second;
-            }
-        }
-        if (!channel && entry.provider == CatalogEntry::Provider::homebrewCask) {
-            continue;
-        }
-        if (!channel) {
-            if (auto metadata = catalogevidence::entryVersionMetadata(entry)) {
-                channel = metadata->releaseChannel;
-            }
-        }
-        if (channel && isPrerelease(*channel)) {
-            continue;
-        }
-        kept.push_back(entry);
-    }
-    return kept;
-}
-
 bool artifactArchitectureRuns(UpdateArtifactArchitecture architecture,
                               VeltraneArchitecture runtime) {
     using A = UpdateArtifactArchitecture;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <stop_token>
-#include <vector>
-
+#include "Veltrane/Catalog/CatalogInventoryPolicyProvider.h"
 #include "Veltrane/Support/JSON.h"
 
 namespace veltrane {
@@ -14,17 +12,6 @@ struct CatalogInventoryPolicy {
     nlohmann::json document;
 
     bool operator==(const CatalogInventoryPolicy&) const = default;
-};
-
-// The hosted catalog's source of reviewed nested-inventory policies.
-class CatalogInventoryPolicyProvider {
-public:
-    virtual ~CatalogInventoryPolicyProvider() = default;
-
-    // The reviewed policies. Throws on any failure (transport, size, decoding, too many
-    // policies); CancellationError when `stop` is requested.
-    [[nodiscard]] virtual std::vector<CatalogInventoryPolicy>
-    inventoryPolicies(std::stop_token stop) const = 0;
 };
 
 } // namespace veltrane

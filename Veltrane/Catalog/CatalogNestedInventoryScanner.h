@@ -5,39 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "Veltrane/Catalog/CatalogInventoryPolicy.h"
+#include "Veltrane/Catalog/CatalogInventoryPolicyProvider.h"
 #include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {
 
-// What one nested inventory scan is asked.
-struct CatalogNestedInventoryScanRequest {
-    // The candidate host applications.
-    std::vector<AppInventoryItem> applications;
-    std::vector<CatalogInventoryPolicy> policies;
-    bool includesBetaUpdates = false;
-    // With a target, only the installed nested items matching `targetIdentity` (or, failing
-    // that, `targetItemID`) are kept.
-    std::optional<std::string> targetItemID;
-    std::optional<CatalogNestedItemIdentity> targetIdentity;
-    // Rows whose nested identities the scan consults.
-    std::vector<AppInventoryItem> existingItems;
-    UpdateScanCategories categories;
-
-    bool operator==(const CatalogNestedInventoryScanRequest&) const = default;
-};
-
-// Finds the plug-ins, extensions, runtimes and components that reviewed policies describe inside
-// host applications, as inventory rows of their own ("catalog-item:" ids and paths).
+// Finds the nested items (editor and IDE plug-ins and extensions, runtimes, SDKs and other
+// components) of the host applications that reviewed policies describe.
 class CatalogNestedInventoryScanner {
 public:
     virtual ~CatalogNestedInventoryScanner() = default;
 
-    // The nested rows, possibly none. Never throws.
+    // Rows whose `id` and `path` begin with "catalog-item:", possibly none. With a target, only
+    // the installed nested item matching `targetIdentity` or, failing that, `targetItemID`.
+    // Plug-in sources run only with `plugins` on, editor extensions only with `vscode` on, other
+    // components only with `components` on. Never throws.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
-    scan(const CatalogNestedInventoryScanRequest& request, std::stop_token stop) const = 0;
+    scan(const std::vector<AppInventoryItem>& applications,
+         const CatalogInventoryPolicyList& policies, bool includesBetaUpdates,
+         const std::optional<std::string>& targetItemID,
+         const std::optional<CatalogNestedItemIdentity>& targetIdentity,
+         const std::vector<AppInventoryItem>& existingItems, const UpdateScanCategories& categories,
+         std::stop_token stop) const = 0;
 };
 
 } // namespace veltrane

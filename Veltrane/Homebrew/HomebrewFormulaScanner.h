@@ -11,25 +11,25 @@
 
 namespace veltrane {
 
-// What a formula scan read.
+// What one formula scan found. The Homebrew subsystem owns the formula rows and their conversion
+// into inventory items ("homebrew-formula:" / "homebrew.formula."); it hands over the converted
+// items, one per formula in the scan's order.
 struct HomebrewFormulaScanResult {
-    // The installed formulae as inventory rows ("homebrew-formula:" paths, "homebrew.formula."
-    // bundle identifiers, the formula name in `homebrewCaskToken`).
-    std::vector<AppInventoryItem> formulaItems;
-    // Set when part of the inventory could not be read.
+    std::vector<AppInventoryItem> items;
+    // A partial failure the scan names itself; the items found are still valid.
     std::optional<ScanProviderFailure> partialFailure;
 
     bool operator==(const HomebrewFormulaScanResult&) const = default;
 };
 
-// Inventories installed Homebrew formulae.
+// Reads the installed Homebrew formulae. The scanner value holds one when Homebrew is configured.
 class HomebrewFormulaScanner {
 public:
     virtual ~HomebrewFormulaScanner() = default;
 
-    // The formulae named in `names` (all installed formulae when empty). Throws when the
-    // inventory cannot be read.
-    [[nodiscard]] virtual HomebrewFormulaScanResult scan(const std::set<std::string>& names,
+    // An empty set of formula names means all installed formulae. Throws when the inventory
+    // cannot be read.
+    [[nodiscard]] virtual HomebrewFormulaScanResult scan(const std::set<std::string>& formulaNames,
                                                          std::stop_token stop) const = 0;
 };
 

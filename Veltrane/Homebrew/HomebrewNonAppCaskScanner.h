@@ -7,14 +7,16 @@
 
 namespace veltrane {
 
-// Inventories installed Homebrew casks that hold no application.
+// Reads the installed Homebrew casks that install no application. The Homebrew subsystem owns the
+// cask rows and their conversion into inventory items ("homebrew-cask:" / "homebrew.cask."); it
+// hands over the converted items, one per cask in the scan's order. The scanner value holds one
+// when Homebrew is configured.
 class HomebrewNonAppCaskScanner {
 public:
     virtual ~HomebrewNonAppCaskScanner() = default;
 
-    // The casks as inventory rows ("homebrew-cask:" paths, "homebrew.cask." bundle identifiers,
-    // the cask token in `homebrewCaskToken`), given the scan's applications (none in single-item
-    // checks). Throws when the inventory cannot be read.
+    // `applications`: the scan's applications (casks whose application was found stay out); an
+    // empty list in single-item checks. Throws when the casks cannot be read.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
     scan(const std::vector<AppInventoryItem>& applications, std::stop_token stop) const = 0;
 };

@@ -9,16 +9,16 @@
 
 namespace veltrane {
 
-// Inventories installed crates ("cargo-package:" paths, "org.rustlang.crate." bundle
-// identifiers).
+// Lists the Cargo crates installed on this Mac as inventory rows ("cargo-package:" /
+// "org.rustlang.crate."). The scanner value holds one when the ecosystem is configured.
 class CargoPackageScanner {
 public:
     virtual ~CargoPackageScanner() = default;
 
-    // The crate rows; limited to the item `itemID` when given. Never throws.
+    // With `itemID` the result holds at most that item. Never throws.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
     scan(const std::optional<std::string>& itemID, bool includesBetaUpdates,
-         const std::vector<AppInventoryItem>& knownItems, std::stop_token stop) const = 0;
+         const std::vector<AppInventoryItem>& existingItems, std::stop_token stop) const = 0;
 };
 
 } // namespace veltrane

@@ -9,20 +9,17 @@
 
 namespace veltrane {
 
-// The PHP runtime a Composer update runs with; defined with the Composer updater.
-struct ComposerUpdateRuntime;
-
-// Inventories globally installed Composer packages ("composer-global:/" paths,
-// "org.getcomposer.package." bundle identifiers).
+// Lists the globally installed Composer packages as inventory rows ("composer-global:/" /
+// "org.getcomposer.package."). The scanner value holds one when the ecosystem is configured.
+// The scanner's callers never pass an update runtime, so the interface takes none.
 class ComposerGlobalPackageScanner {
 public:
     virtual ~ComposerGlobalPackageScanner() = default;
 
-    // The package rows; limited to the item `itemID` when given. `runtime` may be null (none).
-    // Never throws.
+    // With `itemID` the result holds at most that item. Never throws.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
-    scan(const std::optional<std::string>& itemID, const std::vector<AppInventoryItem>& knownItems,
-         const ComposerUpdateRuntime* runtime, std::stop_token stop) const = 0;
+    scan(const std::optional<std::string>& itemID,
+         const std::vector<AppInventoryItem>& existingItems, std::stop_token stop) const = 0;
 };
 
 } // namespace veltrane

@@ -9,13 +9,13 @@
 
 namespace veltrane {
 
-// Inventories globally installed npm packages ("npm-global:/" paths, "org.npmjs.package." bundle
-// identifiers).
+// Lists the globally installed npm packages as inventory rows ("npm-global:/" /
+// "org.npmjs.package."). The scanner value holds one when the ecosystem is configured.
 class NPMGlobalPackageScanner {
 public:
     virtual ~NPMGlobalPackageScanner() = default;
 
-    // The package rows; limited to the item `itemID` when given. Never throws.
+    // With `itemID` the result holds at most that item. Never throws.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
     scan(const std::optional<std::string>& itemID, bool includesBetaUpdates,
          std::stop_token stop) const = 0;

@@ -10,18 +10,19 @@
 
 namespace veltrane {
 
-// Inventories installed Python packages ("python-package:" paths, "org.python.package." bundle
-// identifiers).
+// Lists the Python packages of the environments on this Mac as inventory rows
+// ("python-package:" / "org.python.package."). The scanner value holds one when the ecosystem is
+// configured.
 class PythonPackageScanner {
 public:
     virtual ~PythonPackageScanner() = default;
 
-    // The package rows; limited to the item `itemID` when given and to the environment rooted at
-    // `environmentRootPath` when given. Never throws.
+    // With `itemID` the result holds at most that item; with `environmentRootPath` only that
+    // environment is scanned. Never throws.
     [[nodiscard]] virtual std::vector<AppInventoryItem>
     scan(const std::optional<std::string>& itemID, bool includesBetaUpdates,
          const std::optional<std::string>& environmentRootPath,
-         const std::vector<AppInventoryItem>& knownItems, std::stop_token stop) const = 0;
+         const std::vector<AppInventoryItem>& existingItems, std::stop_token stop) const = 0;
 };
 
 // A file URL with its symbolic links resolved. When the path does not exist, its parent is

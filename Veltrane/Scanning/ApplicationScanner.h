@@ -22,21 +22,28 @@
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
+#include "Veltrane/Updates/MacOSSystemVersion.h"
 #include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
 #include "Veltrane/Vendors/AndroidStudioRules.h"
 
 namespace veltrane {
 
+class AdobeCreativeCloudDesktopUpdateScanner;
+class AdobeCreativeCloudUpdateScanner;
 class CargoPackageScanner;
 class CatalogInventoryPolicyProvider;
 class CatalogNestedInventoryScanner;
 class ComposerGlobalPackageScanner;
 class GoPackageScanner;
+class HermesAgentUpdateScanner;
 class HomebrewAPIMetadataRefresher;
 class HomebrewFormulaScanner;
 class HomebrewNonAppCaskScanner;
+class LogitechOptionsUpdateScanner;
 class NPMGlobalPackageScanner;
 class PythonPackageScanner;
+class SOFAMacOSSecurityProvider;
 
 // The running applications, read on the main thread: the identifiers of those without a bundle
 // URL and the resolved bundle paths of those with one.
@@ -97,6 +104,38 @@ struct ApplicationScanner {
     ScanDebugEventRecorder debugEventRecorder;
     std::function<bool()> includesBetaUpdates;
 
+    // ---- Ecosystem scanners and publisher services of the provider tasks ----
+    // Each is absent until its ecosystem is configured; an absent one is left out of the scan.
+    std::shared_ptr<const PythonPackageScanner> pythonPackageScanner;
+    std::shared_ptr<const CargoPackageScanner> cargoPackageScanner;
+    std::shared_ptr<const GoPackageScanner> goPackageScanner;
+    std::shared_ptr<const NPMGlobalPackageScanner> npmGlobalPackageScanner;
+    std::shared_ptr<const ComposerGlobalPackageScanner> composerGlobalPackageScanner;
+    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulaScanner;
+    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCaskScanner;
+    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner>
+        adobeCreativeCloudDesktopUpdateScanner;
+    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> adobeCreativeCloudUpdateScanner;
+    std::shared_ptr<const LogitechOptionsUpdateScanner> logitechOptionsUpdateScanner;
+    std::shared_ptr<const HermesAgentUpdateScanner> hermesAgentUpdateScanner;
+    // The installed Creative Cloud Desktop version from Adobe's own records; empty: none known.
+    std::function<std::optional<std::string>()> adobeCreativeCloudDesktopVersionProvider;
+    // The hosted catalog's nested-inventory policies; absent while the hosted catalog is off.
+    std::shared_ptr<const CatalogInventoryPolicyProvider> catalogInventoryPolicyProvider;
+    std::shared_ptr<const CatalogNestedInventoryScanner> catalogInventoryScanner;
+
+    // ---- System software updates ----
+    std::shared_ptr<const MacOSSoftwareUpdateChecker> macOSSoftwareUpdateChecker;
+    std::shared_ptr<const SOFAMacOSSecurityProvider> sofaMacOSSecurityProvider;
+    // The running system's version; empty: an empty version is passed on.
+    std::function<MacOSSystemVersion()> macOSSystemVersionProvider;
+    // Builds the item of one offer; empty: no offer becomes an item, and merges keep the system
+    // rows they have.
+    MacOSSoftwareUpdateItemBuilder macOSSoftwareUpdateItemBuilder;
+
+    // Times the provider tasks and dates what they build. Null: the system clock.
+    const Clock* clock = nullptr;
+
     // ---- Platform ----
     // Where progress handlers and the running-application snapshot run. Null: they run on the
     // calling thread (headless callers without a main thread).
@@ -106,29 +145,16 @@ struct ApplicationScanner {
     // The home folder and volumes the default roots are computed from, looked up afresh per scan.
     std::function<ScanRootEnvironment()> rootEnvironment = currentScanRootEnvironment;
 
-    // ---- Catalogs, ecosystem scanners and single-item checks ----
+    // ---- Catalogs and single-item checks ----
     // Every collaborator here is optional: one that is absent (its subsystem is not available to
-    // this build, or switched off) is left out, and the checks that need it give nothing.
+    // this build, or switched off) is left out, and the checks that need it give nothing. The
+    // ecosystem scanners and the nested inventory above serve these checks too.
     // The catalog providers and how a lookup run asks them.
     CatalogProviderLookupRunSettings catalogLookup;
-    // The hosted catalog's reviewed nested-inventory policies; absent when it is switched off.
-    std::shared_ptr<const CatalogInventoryPolicyProvider> catalogInventoryPolicyProvider;
-    std::shared_ptr<const CatalogNestedInventoryScanner> catalogInventoryScanner;
-    // The system software update check of the Command Line Tools row, applied to a refreshed
-    // nested row of that kind.
-    std::function<AppInventoryItem(const AppInventoryItem&, std::stop_token)>
-        commandLineToolsRowCheck;
     AndroidStudioComponentScannerFactory androidStudioComponentScannerFactory;
     // Recognises the Android Studio application among inspected rows.
     std::function<bool(const AppInventoryItem&)> isAndroidStudioApplication =
         isAndroidStudioApplicationItem;
-    std::shared_ptr<const PythonPackageScanner> pythonPackageScanner;
-    std::shared_ptr<const GoPackageScanner> goPackageScanner;
-    std::shared_ptr<const CargoPackageScanner> cargoPackageScanner;
-    std::shared_ptr<const ComposerGlobalPackageScanner> composerPackageScanner;
-    std::shared_ptr<const NPMGlobalPackageScanner> npmPackageScanner;
-    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulaScanner;
-    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCaskScanner;
     // The application's one Homebrew metadata refresher.
     std::shared_ptr<HomebrewAPIMetadataRefresher> homebrewMetadataRefresher;
     // The publisher services a single-application check asks.

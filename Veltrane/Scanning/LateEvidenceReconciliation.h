@@ -18,6 +18,7 @@
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
@@ -30,8 +31,6 @@ namespace veltrane {
 struct SOFAMacOSSecurityFeed;
 
 inline constexpr std::string_view lateReconciliationLogCategory = "scan-late-reconciliation";
-// The title of the lookup run of the installed-sources check.
-inline constexpr std::string_view installedSourcesCheckedTitle = "Installed Sources Checked";
 // The provider type whose presence makes the installed-sources check start a capture of new
 // GitHub downloads first.
 inline constexpr std::string_view gitHubProvenanceCatalogProviderTypeName =

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "Veltrane/Catalog/CatalogInventoryPolicyProvider.h"
 #include "Veltrane/Catalog/CatalogNestedInventoryScanner.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Scanning/CommandLineToolsRowCheck.h"
 #include "Veltrane/Scanning/SingleApplicationCheck.h"
 #include "Veltrane/Support/Error.h"
 
@@ -17,16 +19,6 @@ constexpr std::string_view nestedRefreshLogCategory = "scan-nested";
 
 } // namespace
 
-bool isCommandLineToolsNestedRow(const AppInventoryItem& item) {
-    if (!item.catalogUpdatePolicy || !item.catalogUpdatePolicy->nestedItem) {
-        return false;
-    }
-    const CatalogNestedItemIdentity& identity = *item.catalogUpdatePolicy->nestedItem;
-    return identity.adapter == CatalogInventoryAdapter::xcode &&
-           identity.packageID == commandLineToolsPackageIdentifier &&
-           identity.installedPath == commandLineToolsInstalledPath;
-}
-
 std::optional<AppInventoryItem> refreshCatalogNestedItem(const ApplicationScanner& scanner,
                                                          const AppInventoryItem& item,
                                                          std::stop_token stop) {
@@ -36,7 +28,7 @@ std::optional<AppInventoryItem> refreshCatalogNestedItem(const ApplicationScanne
     }
     const CatalogNestedItemIdentity identity = *item.catalogUpdatePolicy->nestedItem;
 
-    std::vector<CatalogInventoryPolicy> policies;
+    CatalogInventoryPolicyList policies;
     try {
         policies = scanner.catalogInventoryPolicyProvider->inventoryPolicies(stop);
     } catch (...) {
@@ -44,33 +36,28 @@ std::optional<AppInventoryItem> refreshCatalogNestedItem(const ApplicationScanne
         return std::nullopt;
     }
 
-    CatalogNestedInventoryScanRequest request;
+    std::vector<AppInventoryItem> applications;
     if (identity.parentPath) {
         // A host that was moved, deleted or rejected leaves the host list empty; the refresh goes
         // on. The inspection is not stopped with the refresh.
         if (auto host = inspectApplicationInDetachedTask(
                 scanner, URL::fileURL(*identity.parentPath, true), true)) {
-            request.applications.push_back(std::move(*host));
+            applications.push_back(std::move(*host));
         }
     }
-    request.policies = std::move(policies);
-    request.includesBetaUpdates = scanner.includesBetaUpdates && scanner.includesBetaUpdates();
-    request.targetItemID = item.id;
-    request.targetIdentity = identity;
-    request.existingItems = {item};
-    // The row was asked for by name: the user's category switches do not hide it.
-    request.categories = UpdateScanCategories::all();
+    const bool includesBetaUpdates = scanner.includesBetaUpdates && scanner.includesBetaUpdates();
 
     try {
-        auto rows = scanner.catalogInventoryScanner->scan(request, stop);
+        // Restricted to this row; it was asked for by name, so the user's category switches do
+        // not hide it.
+        auto rows = scanner.catalogInventoryScanner->scan(
+            applications, policies, includesBetaUpdates, item.id, identity, {item},
+            UpdateScanCategories::all(), stop);
         if (rows.empty()) {
             return std::nullopt;
         }
-        AppInventoryItem refreshed = std::move(rows.front());
-        if (isCommandLineToolsNestedRow(refreshed) && scanner.commandLineToolsRowCheck) {
-            refreshed = scanner.commandLineToolsRowCheck(refreshed, stop);
-        }
-        return refreshed;
+        // Every row but the Command Line Tools one comes back unchanged from this check.
+        return checkCommandLineToolsRow(scanner, rows.front(), stop);
     } catch (const CancellationError&) {
         return std::nullopt;
     } catch (...) {

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <stop_token>
-#include <string_view>
 
 #include "Veltrane/Model/AppInventoryItem.h"
 
@@ -13,21 +12,13 @@ namespace veltrane {
 
 struct ApplicationScanner;
 
-inline constexpr std::string_view commandLineToolsPackageIdentifier =
-    "com.apple.pkg.CLTools_Executables";
-inline constexpr std::string_view commandLineToolsInstalledPath =
-    "/Library/Developer/CommandLineTools";
-
-// Whether a nested row stands for the Command Line Tools: adapter `xcode`, that package
-// identifier and that installed path.
-[[nodiscard]] bool isCommandLineToolsNestedRow(const AppInventoryItem& item);
-
 // The row as the nested inventory scan finds it now, restricted to this item and run with every
 // update-check category on; nothing when the item is not a nested catalog row, the hosted catalog
 // (or the nested scanner) is not available, the policy request fails, or the scan finds no row.
 // The host application named by the item is re-inspected first; one that cannot be inspected
 // leaves the host list empty. The Command Line Tools row then gets the system software update
-// check. Never throws; `stop` reaches the policy request and the scan, not the host inspection.
+// check (`checkCommandLineToolsRow`). Never throws; `stop` reaches the policy request and the scan,
+// not the host inspection.
 [[nodiscard]] std::optional<AppInventoryItem>
 refreshCatalogNestedItem(const ApplicationScanner& scanner, const AppInventoryItem& item,
                          std::stop_token stop = {});

@@ -138,19 +138,20 @@ std::optional<AppInventoryItem> recheckCargoCrate(const ApplicationScanner& scan
 std::optional<AppInventoryItem> recheckComposerPackage(const ApplicationScanner& scanner,
                                                        const AppInventoryItem& item,
                                                        std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, composerPackagePrefixes) || !scanner.composerPackageScanner) {
+    if (!carriesPackagePrefixes(item, composerPackagePrefixes) ||
+        !scanner.composerGlobalPackageScanner) {
         return std::nullopt;
     }
-    return firstOf(scanner.composerPackageScanner->scan(item.id, {item}, nullptr, stop));
+    return firstOf(scanner.composerGlobalPackageScanner->scan(item.id, {item}, stop));
 }
 
 std::optional<AppInventoryItem> recheckNPMPackage(const ApplicationScanner& scanner,
                                                   const AppInventoryItem& item,
                                                   std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, npmPackagePrefixes) || !scanner.npmPackageScanner) {
+    if (!carriesPackagePrefixes(item, npmPackagePrefixes) || !scanner.npmGlobalPackageScanner) {
         return std::nullopt;
     }
-    return firstOf(scanner.npmPackageScanner->scan(item.id, betaAnswer(scanner), stop));
+    return firstOf(scanner.npmGlobalPackageScanner->scan(item.id, betaAnswer(scanner), stop));
 }
 
 std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanner& scanner,
@@ -178,7 +179,7 @@ std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanne
         timing.record();
         throw CatalogProviderError::commandFailed(result.partialFailure->errorDescription);
     }
-    auto picked = pickHomebrewRow(std::move(result.formulaItems), item);
+    auto picked = pickHomebrewRow(std::move(result.items), item);
     timing.record();
     return picked;
 }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Catalog/CatalogInventoryPolicy.h"
 #include "Veltrane/Catalog/CatalogNestedInventoryScanner.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/NestedCatalogItemRefresh.h"
+#include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
+#include "Veltrane/Updates/SystemSoftwareRules.h"
 
 #include "tests/Scanning/InspectionTestSupport.h"
 #include "tests/support/InventoryItemFixtures.h"
@@ -22,27 +25,52 @@ using Items = std::vector<AppInventoryItem>;
 
 class FakePolicyProvider final : public CatalogInventoryPolicyProvider {
 public:
-    std::vector<CatalogInventoryPolicy> inventoryPolicies(std::stop_token) const override {
+    CatalogInventoryPolicyList inventoryPolicies(std::stop_token) const override {
         ++requests;
         if (fails) {
             throw std::runtime_error("hosted catalog unavailable");
         }
         return policies;
     }
-    std::vector<CatalogInventoryPolicy> policies{
-        CatalogInventoryPolicy{nlohmann::json{{"hostBundleIdentifier", "com.example.editor"}}}};
+    CatalogInventoryPolicyList policies{std::make_shared<const CatalogInventoryPolicy>(
+        CatalogInventoryPolicy{nlohmann::json{{"hostBundleIdentifier", "com.example.editor"}}})};
     bool fails = false;
     mutable std::atomic<int> requests{0};
 };
 
+// What one nested inventory scan was asked.
+struct NestedScanRequest {
+    Items applications;
+    CatalogInventoryPolicyList policies;
+    bool includesBetaUpdates = false;
+    std::optional<std::string> targetItemID;
+    std::optional<CatalogNestedItemIdentity> targetIdentity;
+    Items existingItems;
+    UpdateScanCategories categories;
+};
+
 class FakeNestedScanner final : public CatalogNestedInventoryScanner {
 public:
-    Items scan(const CatalogNestedInventoryScanRequest& request, std::stop_token) const override {
-        requests.push_back(request);
+    Items scan(const Items& applications, const CatalogInventoryPolicyList& policies,
+               bool includesBetaUpdates, const std::optional<std::string>& targetItemID,
+               const std::optional<CatalogNestedItemIdentity>& targetIdentity,
+               const Items& existingItems, const UpdateScanCategories& categories,
+               std::stop_token) const override {
+        requests.push_back({applications, policies, includesBetaUpdates, targetItemID,
+                            targetIdentity, existingItems, categories});
         return rows;
     }
     Items rows;
-    mutable std::vector<CatalogNestedInventoryScanRequest> requests;
+    mutable std::vector<NestedScanRequest> requests;
+};
+
+class CountingUpdateChecker final : public MacOSSoftwareUpdateChecker {
+public:
+    MacOSSoftwareUpdateCheckResult check(std::stop_token) const override {
+        ++calls;
+        return MacOSSoftwareUpdateCheckResult::noUpdate();
+    }
+    mutable std::atomic<int> calls{0};
 };
 
 // A nested row: "catalog-item:" id and path, and the identity of its package.
@@ -160,29 +188,22 @@ TEST_F(NestedCatalogItemRefreshTest, HostIsInspectedAfreshOrLeftOutWhenGone) {
 }
 
 TEST_F(NestedCatalogItemRefreshTest, CommandLineToolsRowGetsTheSoftwareUpdateCheck) {
-    std::vector<std::string> checked;
-    scanner.commandLineToolsRowCheck = [&](const AppInventoryItem& item, std::stop_token) {
-        checked.push_back(item.id);
-        AppInventoryItem updated = item;
-        updated.latestVersion = "16.3";
-        updated.updateStatus = AppInventoryItem::UpdateStatus::updateAvailable;
-        return updated;
-    };
+    auto checker = std::make_shared<CountingUpdateChecker>();
+    scanner.macOSSoftwareUpdateChecker = checker;
     const auto tools =
         nestedRow(std::string(commandLineToolsPackageIdentifier), std::nullopt,
                   CatalogInventoryAdapter::xcode, std::string(commandLineToolsInstalledPath));
     nested->rows = {tools};
-    const auto refreshed = refreshCatalogNestedItem(scanner, tools);
-    ASSERT_TRUE(refreshed);
-    EXPECT_EQ(refreshed->latestVersion, "16.3");
+    ASSERT_TRUE(refreshCatalogNestedItem(scanner, tools));
+    EXPECT_EQ(checker->calls, 1);
 
-    // Same package at another installed path: as the scan produced it.
+    // Same package at another installed path: as the scan produced it, and not checked.
     const auto elsewhere =
         nestedRow(std::string(commandLineToolsPackageIdentifier), std::nullopt,
                   CatalogInventoryAdapter::xcode, "/Applications/Xcode.app/Contents/Developer");
     nested->rows = {elsewhere};
     EXPECT_EQ(refreshCatalogNestedItem(scanner, elsewhere), elsewhere);
-    EXPECT_EQ(checked, std::vector<std::string>{tools.id});
+    EXPECT_EQ(checker->calls, 1);
 }
 
 TEST_F(NestedCatalogItemRefreshTest, ChosenCategoriesDoNotHideTheRequestedRow) {

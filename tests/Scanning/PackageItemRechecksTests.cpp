@@ -42,7 +42,7 @@ struct PackageScanCall {
     std::optional<std::string> itemID;
     std::optional<bool> includesBetaUpdates;
     std::optional<std::string> environmentRootPath;
-    Items knownItems;
+    Items existingItems;
 };
 
 // One fake for all five package ecosystems: records each call and answers `rows`.
@@ -56,18 +56,17 @@ public:
         : rows(std::move(answer)) {}
 
     Items scan(const std::optional<std::string>& itemID, bool beta,
-               const std::optional<std::string>& environmentRootPath, const Items& knownItems,
+               const std::optional<std::string>& environmentRootPath, const Items& existingItems,
                std::stop_token) const override {
-        return record({itemID, beta, environmentRootPath, knownItems});
+        return record({itemID, beta, environmentRootPath, existingItems});
     }
-    Items scan(const std::optional<std::string>& itemID, bool beta, const Items& knownItems,
+    Items scan(const std::optional<std::string>& itemID, bool beta, const Items& existingItems,
                std::stop_token) const override {
-        return record({itemID, beta, std::nullopt, knownItems});
+        return record({itemID, beta, std::nullopt, existingItems});
     }
-    Items scan(const std::optional<std::string>& itemID, const Items& knownItems,
-               const ComposerUpdateRuntime* runtime, std::stop_token) const override {
-        EXPECT_EQ(runtime, nullptr);
-        return record({itemID, std::nullopt, std::nullopt, knownItems});
+    Items scan(const std::optional<std::string>& itemID, const Items& existingItems,
+               std::stop_token) const override {
+        return record({itemID, std::nullopt, std::nullopt, existingItems});
     }
     Items scan(const std::optional<std::string>& itemID, bool beta,
                std::stop_token) const override {
@@ -100,8 +99,8 @@ protected:
         scanner.pythonPackageScanner = fake;
         scanner.goPackageScanner = fake;
         scanner.cargoPackageScanner = fake;
-        scanner.composerPackageScanner = fake;
-        scanner.npmPackageScanner = fake;
+        scanner.composerGlobalPackageScanner = fake;
+        scanner.npmGlobalPackageScanner = fake;
     }
 
     TestClock clock;
@@ -117,7 +116,7 @@ struct RecheckCase {
     Recheck recheck;
     // What the ecosystem's scanner is given besides the id.
     bool passesBeta;
-    bool passesKnownItem;
+    bool passesExistingItem;
 };
 
 TEST_F(PackageRecheckTest, EachEcosystemScansForTheRowAndReturnsTheFirstResult) {
@@ -145,7 +144,7 @@ TEST_F(PackageRecheckTest, EachEcosystemScansForTheRowAndReturnsTheFirstResult) 
         EXPECT_EQ(call.itemID, row.id);
         EXPECT_EQ(call.includesBetaUpdates,
                   entry.passesBeta ? std::optional<bool>(true) : std::nullopt);
-        EXPECT_EQ(call.knownItems, entry.passesKnownItem ? Items{row} : Items{});
+        EXPECT_EQ(call.existingItems, entry.passesExistingItem ? Items{row} : Items{});
         EXPECT_EQ(call.environmentRootPath, std::nullopt);
 
         fake->rows.clear();
@@ -219,7 +218,7 @@ TEST_F(PackageRecheckTest, PythonEnvironmentScansTheResolvedRootOrNothing) {
     EXPECT_EQ(fake->calls[0].itemID, std::nullopt);
     EXPECT_EQ(fake->calls[0].environmentRootPath,
               std::filesystem::canonical(sandbox / "real" / "venv").string());
-    EXPECT_TRUE(fake->calls[0].knownItems.empty());
+    EXPECT_TRUE(fake->calls[0].existingItems.empty());
 }
 
 TEST(RealpathResolvedURL, ResolvesLinksAndKeepsAMissingTail) {
@@ -308,7 +307,7 @@ protected:
 TEST_F(HomebrewCheckTest, FormulaIsFoundByIdOrByName) {
     using Channel = AppInventoryItem::UpdateChannel;
     const auto wanted = homebrewRow("homebrew-formula:wget", Channel::homebrewFormula, "wget");
-    fake->formulaResult.formulaItems = {
+    fake->formulaResult.items = {
         homebrewRow("homebrew-formula:curl", Channel::homebrewFormula, "curl"),
         homebrewRow("homebrew-formula:renamed", Channel::homebrewFormula, "wget")};
 
@@ -334,7 +333,7 @@ TEST_F(HomebrewCheckTest, FormulaIsFoundByIdOrByName) {
 TEST_F(HomebrewCheckTest, PartialFormulaFailureThrowsCommandFailedEvenWithTheFormulaRead) {
     using Channel = AppInventoryItem::UpdateChannel;
     const auto row = homebrewRow("homebrew-formula:wget", Channel::homebrewFormula, "wget");
-    fake->formulaResult.formulaItems = {row};
+    fake->formulaResult.items = {row};
     fake->formulaResult.partialFailure =
         ScanProviderFailure{"Homebrew Formulae", "Some formulae could not be read.", false, false};
 
@@ -403,7 +402,7 @@ TEST_F(HomebrewCheckTest, FreshMetadataChecksRunWithTheirOwnSessionAndRestoreThe
     const auto scanSession = std::make_shared<ScanMetadataSession>();
     const ScanMetadataSessionScope scope(scanSession);
     const auto row = homebrewRow("homebrew-formula:wget", Channel::homebrewFormula, "wget");
-    fake->formulaResult.formulaItems = {row};
+    fake->formulaResult.items = {row};
 
     EXPECT_TRUE(checkHomebrewFormulaItemWithFreshMetadata(scanner, row, {}));
     EXPECT_TRUE(fake->sawSkipFlag);

@@ -177,7 +177,7 @@ TEST(UpdateSourceRegistryTest, DisplayNamesAndScopesPassedBySlot) {
         EXPECT_EQ(slot.displayName, c.displayName) << slot.typeName;
         EXPECT_EQ(slot.automaticNetworkScope, c.scope) << slot.typeName;
     }
-    const auto& notion = slotOf(catalogProviderSlots(true), Kind::notion);
+    const UpdateSourceSlot notion = slotOf(catalogProviderSlots(true), Kind::notion);
     EXPECT_EQ(notion.displayName, "Notion Native Updates");
     EXPECT_EQ(notion.automaticNetworkScope, Scope::authoritativeReleaseSource);
 

@@ -219,7 +219,10 @@ std::vector<std::string> computeBundleArchitectures(const URL& bundleURL,
 std::optional<std::int64_t> computeBundleFileSize(const URL& bundleURL) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::recursive_directory_iterator it(bundleURL.fileSystemPath(), error);
+    // A folder below the bundle that may not be read adds nothing and the walk goes on after it;
+    // any other error of the walk ends it with what was counted so far.
+    fs::recursive_directory_iterator it(bundleURL.fileSystemPath(),
+                                        fs::directory_options::skip_permission_denied, error);
     if (error) {
         return std::nullopt;
     }
@@ -236,8 +239,7 @@ std::optional<std::int64_t> computeBundleFileSize(const URL& bundleURL) {
         }
         it.increment(error);
         if (error) {
-            // An unreadable folder below the bundle adds nothing; the walk goes on after it.
-            error.clear();
+            break;
         }
     }
     return total;

@@ -14,36 +14,12 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanRootEnumeration.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
-
-// ---- Progress ----
-
-enum class ApplicationScanPhase {
-    preparing,
-    inspectingApplications,
-    loadingCatalog,
-    comparingVersions
-};
-
-// One progress report of a scan.
-struct ApplicationScanProgress {
-    ApplicationScanPhase phase = ApplicationScanPhase::preparing;
-    std::string title;
-    std::string detail;
-    // A system symbol name; the user interface maps it to an icon.
-    std::string systemImage;
-    std::optional<std::int64_t> completedUnitCount;
-    std::optional<std::int64_t> totalUnitCount;
-
-    bool operator==(const ApplicationScanProgress&) const = default;
-};
-
-// Receives progress on the main thread; the scan waits for it to return before it goes on.
-using ApplicationScanProgressHandler = std::function<void(const ApplicationScanProgress&)>;
 
 // ---- Results and policies ----
 

@@ -21,8 +21,9 @@ using EvidenceKind = LateMacOSSystemUpdateEvidence::Kind;
 
 class NamedProvider final : public CatalogProvider {
 public:
-    explicit NamedProvider(std::string typeName)
-        : typeName_(std::move(typeName)) {}
+    explicit NamedProvider(std::string typeName, Entries entries = {})
+        : typeName_(std::move(typeName))
+        , entries_(std::move(entries)) {}
 
     [[nodiscard]] std::string displayName() const override { return typeName_ + " Source"; }
     [[nodiscard]] CatalogProviderAutomaticNetworkScope automaticNetworkScope() const override {
@@ -30,12 +31,13 @@ public:
     }
     [[nodiscard]] Entries entries(const std::vector<AppInventoryItem>& /*items*/,
                                   std::stop_token /*stop*/) const override {
-        return {};
+        return entries_;
     }
     [[nodiscard]] std::string_view typeName() const override { return typeName_; }
 
 private:
     std::string typeName_;
+    Entries entries_;
 };
 
 CatalogEntry entry(std::string bundleIdentifier, std::string latestVersion) {
@@ -57,7 +59,7 @@ struct InstalledSourcesHarness {
     std::stop_source stop;
     std::vector<std::string> calls;
     std::vector<RecordedLine> lines;
-    InstalledSourcesLookupResult lookupResult;
+    CatalogProviderLookupSummary lookupResult;
     std::function<void()> duringLookup = [] {};
     std::function<void()> duringCapture = [] {};
     std::string lookupTitle;
@@ -131,11 +133,20 @@ TEST(InstalledSourcesCheck, CancellationAtEitherCheckpointGivesNothingAndNoLogLi
     duringLookup.duringLookup = [&] { duringLookup.stop.request_stop(); };
     EXPECT_FALSE(duringLookup.run(providers, {makeTestItem()}));
     EXPECT_TRUE(duringLookup.lines.empty());
+}
 
-    InstalledSourcesHarness noLookup;
-    noLookup.context.runLookup = nullptr;
-    EXPECT_FALSE(noLookup.run(providers, {makeTestItem()}));
-    EXPECT_TRUE(noLookup.calls.empty());
+TEST(InstalledSourcesCheck, WithoutAnInjectedLookupTheRealRunAsksTheProviders) {
+    const CatalogProviderList providers = {std::make_shared<NamedProvider>(
+        "ExampleProvider", CatalogProvider::Entries{{"com.example.app", entry("", "2.0")}})};
+    InstalledSourcesHarness harness;
+    harness.context.runLookup = nullptr;
+    const auto result = harness.run(providers, {makeTestItem()});
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->catalogEntriesByBundleIdentifier.count("com.example.app"), 1U);
+    const auto& found = result->catalogEntriesByBundleIdentifier.at("com.example.app");
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].latestVersion, "2.0");
+    EXPECT_TRUE(result->providerFailures.empty());
 }
 
 TEST(InstalledSourcesCheck, AppendsFoundEntriesAndLogsOnlyWhatTheLookupFound) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/NumberText.h"
 #include "Veltrane/Support/Text.h"
@@ -55,9 +56,6 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
     const InstalledSourcesCheckContext& context, const CatalogProviderList& providers,
     const std::vector<AppInventoryItem>& applications, CatalogMetadataRefreshPolicy refreshPolicy,
     const CatalogEntriesByKey& existingEntries, std::stop_token stop) {
-    if (!context.runLookup) {
-        return std::nullopt;
-    }
     const Clock& clock = context.clock != nullptr ? *context.clock : systemClock();
     const Date start = clock.now();
 
@@ -69,8 +67,15 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
         return std::nullopt;
     }
 
-    InstalledSourcesLookupResult lookup = context.runLookup(providers, applications, refreshPolicy,
-                                                            installedSourcesCheckedTitle, stop);
+    CatalogProviderLookupSummary lookup =
+        context.runLookup
+            ? context.runLookup(providers, applications, refreshPolicy,
+                                installedSourcesCheckedTitle, stop)
+            : lookUpCatalogEntries(applications, refreshPolicy, ApplicationScanProgressHandler{},
+                                   providers, installedSourcesCheckedTitle,
+                                   context.lookupRunSettings ? *context.lookupRunSettings
+                                                             : CatalogProviderLookupRunSettings{},
+                                   stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }

@@ -38,7 +38,6 @@ constexpr std::string_view dockerBundleIdentifier = "com.docker.docker";
 constexpr std::string_view dockerDownloadPathPattern =
     R"(^/mac/main/(arm64|amd64)/[0-9]+/Docker\.dmg$)";
 constexpr std::string_view googleDriveShortcutPrefix = "com.google.drivefs.shortcuts.";
-constexpr std::string_view homebrewFormulaPathPrefix = "homebrew-formula:";
 constexpr std::string_view betaCaskSuffix = "@beta";
 constexpr int defaultHTTPSPort = 443;
 
@@ -424,8 +423,9 @@ Channel CatalogResolver::catalogUpdateChannel(
         return Channel::sparkle;
     }
     if (source == Source::homebrew) {
-        return installedPath.starts_with(homebrewFormulaPathPrefix) ? Channel::homebrewFormula
-                                                                    : Channel::unknown;
+        return installedPath.starts_with(identityKey::homebrewFormulaPathPrefix)
+                   ? Channel::homebrewFormula
+                   : Channel::unknown;
     }
     return source == Source::direct ? Channel::direct : Channel::unknown;
 }

@@ -159,7 +159,8 @@ std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanne
                                                          std::stop_token stop) {
     const InventoryObservationTiming timing(scannerClock(scanner));
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewFormula ||
-        !item.path.starts_with(homebrewFormulaPathPrefix) || !scanner.homebrewFormulaScanner) {
+        !item.path.starts_with(identityKey::homebrewFormulaPathPrefix) ||
+        !scanner.homebrewFormulaScanner) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }
@@ -189,7 +190,8 @@ std::optional<AppInventoryItem> checkHomebrewNonAppCaskItem(const ApplicationSca
                                                             std::stop_token stop) {
     const InventoryObservationTiming timing(scannerClock(scanner));
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewCask ||
-        !item.path.starts_with(homebrewCaskPathPrefix) || !scanner.homebrewNonAppCaskScanner) {
+        !item.path.starts_with(identityKey::homebrewCaskPathPrefix) ||
+        !scanner.homebrewNonAppCaskScanner) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }

@@ -32,9 +32,6 @@ inline constexpr PackageIdentityPrefixes composerPackagePrefixes{"composer-globa
                                                                  "org.getcomposer.package."};
 inline constexpr PackageIdentityPrefixes npmPackagePrefixes{"npm-global:/", "org.npmjs.package."};
 
-inline constexpr std::string_view homebrewFormulaPathPrefix = "homebrew-formula:";
-inline constexpr std::string_view homebrewCaskPathPrefix = "homebrew-cask:";
-
 // Exact, case-sensitive prefix tests of `path` and `bundleIdentifier`.
 [[nodiscard]] bool carriesPackagePrefixes(const AppInventoryItem& item,
                                           const PackageIdentityPrefixes& prefixes);

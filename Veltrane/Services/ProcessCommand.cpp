@@ -263,7 +263,7 @@ private:
 
 } // namespace
 
-struct ProcessCommand::LaunchSpec {
+struct ProcessCommand::LaunchPlan {
     const URL* executableURL = nullptr;
     const std::vector<std::string>* arguments = nullptr;
     EnvironmentMap environment;
@@ -279,26 +279,26 @@ struct ProcessCommand::LaunchSpec {
 // polls both output pipes, the standard-input pipe while bytes are left, and the child's end.
 class ProcessCommand::Session {
 public:
-    Session(const LaunchSpec& spec, const std::filesystem::path& shell)
-        : spec_(spec)
+    Session(const LaunchPlan& plan, const std::filesystem::path& shell)
+        : plan_(plan)
         , shell_(shell) {
         Pipe output = makePipe();
         Pipe error = makePipe();
         outputWrite_ = std::move(output.write);
         errorWrite_ = std::move(error.write);
         collector_ = std::make_shared<ProcessPipeOutputCollector>(
-            output.read.release(), error.read.release(), spec.outputHandler, spec.outputPolicy);
-        if (spec.standardInput && *spec.standardInput && !(*spec.standardInput)->empty()) {
+            output.read.release(), error.read.release(), plan.outputHandler, plan.outputPolicy);
+        if (plan.standardInput && *plan.standardInput && !(*plan.standardInput)->empty()) {
             Pipe input = makePipe();
             inputRead_ = std::move(input.read);
             inputWrite_ = std::move(input.write);
             const int flags = ::fcntl(inputWrite_.get(), F_GETFL);
             (void)::fcntl(inputWrite_.get(), F_SETFL, flags | O_NONBLOCK);
-        } else if (spec.standardInput && *spec.standardInput) {
+        } else if (plan.standardInput && *plan.standardInput) {
             // Empty bytes: a pipe that is closed at once gives the command end of file.
             Pipe input = makePipe();
             inputRead_ = std::move(input.read);
-        } else if (!spec.standardInputFileHandle && !spec.inheritsStandardInput) {
+        } else if (!plan.standardInputFileHandle && !plan.inheritsStandardInput) {
             inputRead_ = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
             if (inputRead_.get() < 0) {
                 throw ProcessCommandError::launchFailed(
@@ -315,7 +315,7 @@ public:
     // Starts the supervisor. Throws ProcessCommandError (launchFailed).
     std::shared_ptr<ProcessCommandChild> spawn() {
         const auto invocation =
-            processCommandSupervisorInvocation(*spec_.executableURL, *spec_.arguments, shell_);
+            processCommandSupervisorInvocation(*plan_.executableURL, *plan_.arguments, shell_);
         std::vector<std::string> arguments;
         arguments.reserve(invocation.arguments.size() + 1);
         arguments.push_back(invocation.executable.string());
@@ -327,8 +327,8 @@ public:
             }
         }
         std::vector<std::string> variables;
-        variables.reserve(spec_.environment.size());
-        for (const auto& [name, value] : spec_.environment) {
+        variables.reserve(plan_.environment.size());
+        for (const auto& [name, value] : plan_.environment) {
             if (isValidVariableName(name) && value.find('\0') == std::string::npos) {
                 variables.push_back(name + "=" + value);
             }
@@ -349,7 +349,7 @@ public:
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         const int inputDescriptor =
-            spec_.standardInputFileHandle ? *spec_.standardInputFileHandle : inputRead_.get();
+            plan_.standardInputFileHandle ? *plan_.standardInputFileHandle : inputRead_.get();
         if (inputDescriptor >= 0) {
             posix_spawn_file_actions_adddup2(&actions, inputDescriptor, STDIN_FILENO);
         }
@@ -394,7 +394,7 @@ public:
             return true;
         }
         const auto* input =
-            spec_.standardInput && *spec_.standardInput ? &**spec_.standardInput : nullptr;
+            plan_.standardInput && *plan_.standardInput ? &**plan_.standardInput : nullptr;
         for (;;) {
             std::array<pollfd, 4> descriptors{};
             std::size_t count = 0;
@@ -485,7 +485,7 @@ private:
         }
     }
 
-    const LaunchSpec& spec_;
+    const LaunchPlan& plan_;
     const std::filesystem::path shell_;
     Descriptor outputWrite_;
     Descriptor errorWrite_;
@@ -574,20 +574,20 @@ ProcessCommandResult ProcessCommand::run(const ProcessCommandRequest& request,
                             describeTimeout(request.timeout))});
     try {
         throwIfStopRequested(stopToken);
-        LaunchSpec spec;
-        spec.executableURL = &request.executableURL;
-        spec.arguments = &request.arguments;
-        spec.environment = childEnvironment(
+        LaunchPlan plan;
+        plan.executableURL = &request.executableURL;
+        plan.arguments = &request.arguments;
+        plan.environment = childEnvironment(
             request.executableURL, request.includesNetworkProxyEnvironment, request.environment);
         if (request.standardInput && request.standardInputFileHandle) {
             throw ProcessCommandError::invalidStandardInput();
         }
-        spec.standardInput = &request.standardInput;
-        spec.standardInputFileHandle = request.standardInputFileHandle;
-        spec.timeout = request.timeout;
-        spec.outputPolicy = request.outputPolicy;
-        spec.outputHandler = request.outputHandler;
-        ProcessCommandResult result = runUnchecked(spec, stopToken);
+        plan.standardInput = &request.standardInput;
+        plan.standardInputFileHandle = request.standardInputFileHandle;
+        plan.timeout = request.timeout;
+        plan.outputPolicy = request.outputPolicy;
+        plan.outputHandler = request.outputHandler;
+        ProcessCommandResult result = runUnchecked(plan, stopToken);
         const double duration = secondsSince(start);
         log_.write({std::string(logCategory),
                     result.terminationStatus == 0 ? LogLevel::info : request.nonZeroExitLogLevel,
@@ -607,7 +607,7 @@ ProcessCommandResult ProcessCommand::run(const ProcessCommandRequest& request,
     }
 }
 
-ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
+ProcessCommandResult ProcessCommand::runUnchecked(const LaunchPlan& plan,
                                                   std::stop_token stopToken) {
     const auto execution =
         std::make_shared<AsyncExecution>(timer_, collaborators_.terminationGracePeriod);
@@ -615,7 +615,7 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
     // or the termination of the running tree.
     const std::stop_callback onStop(stopToken, [execution] { execution->cancel(); });
 
-    Session session(spec, collaborators_.supervisorShell);
+    Session session(plan, collaborators_.supervisorShell);
     const auto state = std::make_shared<AsyncState>();
     const auto cancellation = [] { return std::make_exception_ptr(CancellationError()); };
     if (!execution->attach(session.collector(), state)) {
@@ -640,8 +640,8 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchSpec& spec,
     }
 
     const auto child = session.child();
-    if (spec.timeout) {
-        const double seconds = *spec.timeout;
+    if (plan.timeout) {
+        const double seconds = *plan.timeout;
         const auto delay = std::isnan(seconds) || seconds <= 0
                                ? std::chrono::microseconds(0)
                                : std::chrono::duration_cast<std::chrono::microseconds>(
@@ -686,20 +686,20 @@ ProcessCommand::runSynchronously(const ProcessCommandSynchronousRequest& request
                                 formatFixed(secondsSince(start), 3), describe(error))});
     };
 
-    LaunchSpec spec;
-    spec.executableURL = &request.executableURL;
-    spec.arguments = &request.arguments;
+    LaunchPlan plan;
+    plan.executableURL = &request.executableURL;
+    plan.arguments = &request.arguments;
     static const std::optional<Data> noInput;
-    spec.standardInput = &noInput;
-    spec.inheritsStandardInput = true;
-    spec.timeout = request.timeout;
-    spec.outputPolicy = request.outputPolicy;
-    spec.outputHandler = request.outputHandler;
+    plan.standardInput = &noInput;
+    plan.inheritsStandardInput = true;
+    plan.timeout = request.timeout;
+    plan.outputPolicy = request.outputPolicy;
+    plan.outputHandler = request.outputHandler;
     std::optional<Session> session;
     try {
-        spec.environment = childEnvironment(
+        plan.environment = childEnvironment(
             request.executableURL, request.includesNetworkProxyEnvironment, request.environment);
-        session.emplace(spec, collaborators_.supervisorShell);
+        session.emplace(plan, collaborators_.supervisorShell);
         (void)session->spawn();
     } catch (const ProcessCommandError&) {
         if (session) {

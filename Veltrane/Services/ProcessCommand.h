@@ -130,10 +130,10 @@ public:
                                                   const std::optional<EnvironmentMap>& environment);
 
 private:
-    struct LaunchSpec;
+    struct LaunchPlan;
     class Session;
 
-    ProcessCommandResult runUnchecked(const LaunchSpec& spec, std::stop_token stopToken);
+    ProcessCommandResult runUnchecked(const LaunchPlan& plan, std::stop_token stopToken);
 
     LogSink& log_;
     TimerThread& timer_;

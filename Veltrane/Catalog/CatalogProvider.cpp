@@ -36,6 +36,18 @@ bool isCancellation(const std::exception& error) {
 
 } // namespace
 
+std::string localizedErrorDescription(const std::exception_ptr& error) {
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+    }
+    return localized(unknownItemFailureDescription);
+}
+
 std::string_view caseName(CatalogMetadataRefreshPolicy policy) {
     switch (policy) {
     case CatalogMetadataRefreshPolicy::useCache:
@@ -71,10 +83,18 @@ std::string CatalogProviderError::debugDescription() const {
     return "missingHomebrewExecutable";
 }
 
-std::string publisherFeedsSourceFamilyName() { return localized("Publisher Feeds"); }
-std::string veltraneCatalogSourceFamilyName() { return localized("Veltrane Catalog"); }
-std::string appStoreFeedsSourceFamilyName() { return localized("App Store Feeds"); }
-std::string homebrewSourceFamilyName() { return localized("Homebrew"); }
+std::string publisherFeedsSourceFamilyName() {
+    return localized("Publisher Feeds");
+}
+std::string veltraneCatalogSourceFamilyName() {
+    return localized("Veltrane Catalog");
+}
+std::string appStoreFeedsSourceFamilyName() {
+    return localized("App Store Feeds");
+}
+std::string homebrewSourceFamilyName() {
+    return localized("Homebrew");
+}
 
 std::string defaultSourceFamilyName(CatalogProviderAutomaticNetworkScope scope) {
     return scope == CatalogProviderAutomaticNetworkScope::hostedBroker
@@ -133,8 +153,8 @@ CatalogLookupOutcome lookupEntriesIndividually(const std::vector<AppInventoryIte
             outcome.failedBundleIdentifiers.insert(item.bundleIdentifier);
         } catch (...) {
             // Not a classifiable error: recorded like any other, with a generic description.
-            itemFailures.push_back(
-                ScanProviderFailure{displayName, std::string(unknownItemFailureDescription)});
+            itemFailures.push_back(ScanProviderFailure{
+                displayName, localizedErrorDescription(std::current_exception())});
             outcome.failedBundleIdentifiers.insert(item.bundleIdentifier);
         }
     }

@@ -3,6 +3,7 @@
 // The one interface every update source implements, its batch result, the error of the
 // command-line catalog sources, and the per-item lookup loop several providers share.
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -77,6 +78,10 @@ private:
     std::string message_;
 };
 
+// The user-readable description of a thrown error: what() of a standard exception (for our own
+// errors the sentence for the user), a generic sentence for anything else.
+[[nodiscard]] std::string localizedErrorDescription(const std::exception_ptr& error);
+
 // The localized source family names ("Publisher Feeds", "Veltrane Catalog", "App Store Feeds",
 // "Homebrew"); the English text is the key and the fallback.
 [[nodiscard]] std::string publisherFeedsSourceFamilyName();
@@ -145,8 +150,8 @@ using CatalogItemLookup =
 // dropping what was collected, when `stop` is requested before an item, or when the lookup ends
 // with CancellationError or a cancelled URL request.
 [[nodiscard]] CatalogLookupOutcome
-lookupEntriesIndividually(const std::vector<AppInventoryItem>& items, const std::string& displayName,
-                          const CatalogItemLookup& lookup, PrivateApplicationPolicy& exclusionPolicy,
-                          const std::stop_token& stop);
+lookupEntriesIndividually(const std::vector<AppInventoryItem>& items,
+                          const std::string& displayName, const CatalogItemLookup& lookup,
+                          PrivateApplicationPolicy& exclusionPolicy, const std::stop_token& stop);
 
 } // namespace veltrane

@@ -113,11 +113,11 @@ TEST(CatalogProviderDefaults, BatchLookupWrapsEntriesAndPassesErrorsOnUnchanged)
         EXPECT_EQ(outcome, expected);
     }
 
-    const DefaultsProvider failing(
-        "ExampleProvider", "Example", CatalogProviderAutomaticNetworkScope::local,
-        [](const auto&) -> CatalogProvider::Entries {
-            throw CatalogProviderError::commandFailed("brew exploded");
-        });
+    const DefaultsProvider failing("ExampleProvider", "Example",
+                                   CatalogProviderAutomaticNetworkScope::local,
+                                   [](const auto&) -> CatalogProvider::Entries {
+                                       throw CatalogProviderError::commandFailed("brew exploded");
+                                   });
     try {
         (void)failing.lookupEntries({itemWith("com.a")}, CatalogMetadataRefreshPolicy::useCache,
                                     {});
@@ -168,9 +168,9 @@ TEST_F(LookupEntriesIndividuallyTest, EmptyAndFullyExcludedBatchesLookNothingUp)
     EXPECT_EQ(run({}), CatalogLookupOutcome{});
 
     testing::Sandbox sandbox;
-    testing::writeInfoPlist(sandbox, "Private.app/Contents/Info.plist",
-                            {{"CFBundleIdentifier", "com.private"},
-                             {"SensitiveCompanyInternalApp", true}});
+    testing::writeInfoPlist(
+        sandbox, "Private.app/Contents/Info.plist",
+        {{"CFBundleIdentifier", "com.private"}, {"SensitiveCompanyInternalApp", true}});
     auto excluded = itemWith("com.private");
     excluded.path = (sandbox.path() / "Private.app").string();
     script.byBundleIdentifier["com.private"] = [] { return entryFor("com.private"); };
@@ -264,8 +264,7 @@ TEST_F(LookupEntriesIndividuallyTest, CancellationEndsTheBatchWithoutAnOutcome) 
         std::function<std::optional<CatalogEntry>()> second;
     };
     const Case cases[] = {
-        {"cancellation error",
-         []() -> std::optional<CatalogEntry> { throw CancellationError(); }},
+        {"cancellation error", []() -> std::optional<CatalogEntry> { throw CancellationError(); }},
         {"cancelled URL request",
          []() -> std::optional<CatalogEntry> { throw URLError(URLError::Code::cancelled); }},
     };
@@ -273,9 +272,9 @@ TEST_F(LookupEntriesIndividuallyTest, CancellationEndsTheBatchWithoutAnOutcome) 
         script.calls.clear();
         script.byBundleIdentifier["com.first"] = [] { return entryFor("com.first"); };
         script.byBundleIdentifier["com.second"] = c.second;
-        EXPECT_THROW((void)run({itemWith("com.first"), itemWith("com.second"),
-                                itemWith("com.third")}),
-                     CancellationError)
+        EXPECT_THROW(
+            (void)run({itemWith("com.first"), itemWith("com.second"), itemWith("com.third")}),
+            CancellationError)
             << c.name;
         EXPECT_EQ(script.calls, (std::vector<std::string>{"com.first", "com.second"})) << c.name;
     }
@@ -287,10 +286,9 @@ TEST_F(LookupEntriesIndividuallyTest, CancellationEndsTheBatchWithoutAnOutcome) 
         stop.request_stop();
         return entryFor("com.second");
     };
-    EXPECT_THROW(
-        (void)run({itemWith("com.first"), itemWith("com.second"), itemWith("com.third")},
-                  stop.get_token()),
-        CancellationError);
+    EXPECT_THROW((void)run({itemWith("com.first"), itemWith("com.second"), itemWith("com.third")},
+                           stop.get_token()),
+                 CancellationError);
     EXPECT_EQ(script.calls, (std::vector<std::string>{"com.first", "com.second"}));
 }
 

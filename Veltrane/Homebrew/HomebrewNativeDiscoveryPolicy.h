@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
@@ -31,6 +32,22 @@ struct HomebrewNativeDiscoveryPolicy {
     std::string reviewedAt;            // ISO 8601 date-time text, as reviewed
 
     bool operator==(const HomebrewNativeDiscoveryPolicy&) const = default;
+
+    // Whether the policy is well-formed and applies to the item, for `kind` when one is given
+    // (no kind: either). Applies only to a Homebrew-installed, validly signed copy outside the
+    // App Store, not in a source conflict, whose team identifier, bundle identifier and cask
+    // token equal the policy's exactly. Well-formed: schema version 1, a team identifier of ten
+    // upper-case letters or digits, a cask token, 1 to 8 feed templates that are all valid for the
+    // item, and a review date in internet date-time form without fractional seconds.
+    [[nodiscard]] bool evaluate(const AppInventoryItem& item,
+                                std::optional<Kind> kind = std::nullopt) const;
+
+    // A template is valid for an item when, with "{{current_version}}" replaced by the item's
+    // version, "{{target}}" by "darwin" and "{{arch}}" by "aarch64", no "{{" or "}}" is left and
+    // the text is an https URL with a host, without user, password or fragment, and without a
+    // port other than 443.
+    [[nodiscard]] static bool isValidFeedURLTemplate(std::string_view feedURLTemplate,
+                                                     const AppInventoryItem& item);
 };
 
 inline constexpr auto homebrewNativeDiscoveryKindRawValues =

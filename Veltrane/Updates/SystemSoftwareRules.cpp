@@ -116,4 +116,10 @@ std::string commandLineToolsDisplayVersion(std::string_view version) {
     return display;
 }
 
+AppInventoryItem applyCommandLineToolsUpdateCheck(const MacOSSoftwareUpdateCheckResult& /*result*/,
+                                                  const AppInventoryItem& item,
+                                                  bool /*includesBetaUpdates*/, Date /*now*/) {
+    return item;
+}
+
 } // namespace veltrane

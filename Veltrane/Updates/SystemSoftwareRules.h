@@ -6,8 +6,11 @@
 #include <utility>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Support/Date.h"
 
 namespace veltrane {
+
+struct MacOSSoftwareUpdateCheckResult;
 
 // The macOS row, Apple's system applications and the Command Line Tools: rows recognised by their
 // identity rather than by a catalog.
@@ -57,5 +60,12 @@ macOSVersionPair(const AppInventoryItem& item);
 // shows as its first three components, the third left out when it is "0" ("16.4"). Any other
 // text shows unchanged.
 [[nodiscard]] std::string commandLineToolsDisplayVersion(std::string_view version);
+
+// The Command Line Tools row with the Command Line Tools offer of a software update check applied;
+// every other row unchanged. Until the Command Line Tools check rules are built, every row (the
+// Command Line Tools row included) comes back unchanged: no offer is ever made from a check here.
+[[nodiscard]] AppInventoryItem
+applyCommandLineToolsUpdateCheck(const MacOSSoftwareUpdateCheckResult& result,
+                                 const AppInventoryItem& item, bool includesBetaUpdates, Date now);
 
 } // namespace veltrane

@@ -47,6 +47,8 @@ runningApplicationPathsAndBundleIdentifiers(const Workspace& workspace);
 homebrewPrefetchExecutable(VeltraneArchitecture architecture,
                            const std::function<bool(const URL&)>& isExecutableFile);
 
+struct UpdateSourcePassServices;
+
 // A value: every task that uses it works on its own copy. Copies share the inspection caches
 // and the collaborators held by pointer.
 struct ApplicationScanner {
@@ -64,6 +66,9 @@ struct ApplicationScanner {
     bool routesAutomaticMetadataThroughHostedCatalog = false;
     CatalogProviderScanPolicy catalogProviderScanPolicy;
     InventoryEnrichmentScanPolicy inventoryEnrichmentScanPolicy;
+    // The providers, provider tasks and late-evidence coordinators of the update-source pass.
+    // Null: a pass with no providers, no provider tasks and no late steps.
+    std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     LocalApplicationScanPolicy localInventoryScanPolicy;
     std::function<bool()> oneDriveProductionFeedEligibility;
     std::optional<std::vector<URL>> googleTicketStoreURLs;

@@ -19,7 +19,8 @@ namespace veltrane {
 // The entry's own version metadata unchanged; else metadata built from its latest version and
 // build (trimmed, blank counts as absent), its cask version as raw source value and the release
 // channel read from the version (and, for Homebrew cask entries, from the cask token), actionable.
-// None when the entry has neither a version nor a build.
+// None when the entry has neither a version nor a build. (Defined with the bundle inspection
+// rules, which declare it too.)
 [[nodiscard]] std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry);
 
 // The same rule under the name the scan passes use.
@@ -39,19 +40,18 @@ effectiveVersionMetadata(const CatalogEntry& entry) {
 // Empty values recognise nothing, which keeps that package on the assisted path.
 struct ReviewedPackageConfiguration {
     // The package publisher's 10-character team identifier.
-    std::string netBirdTeamIdentifier;
+    std::string netBirdTeamIdentifier{};
     // The publisher's release package URL for an offered version; empty or none: not known.
     std::function<std::optional<URL>(const std::optional<std::string>& version)>
-        netBirdReleasePackageURL;
+        netBirdReleasePackageURL{};
 };
 
 // Whether installing the entry's offer needs the user's assistance, for an installed copy with
-// this signing status and team identifier.
-[[nodiscard]] bool
-offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,
-                                     AppInventoryItem::SigningStatus signingStatus,
-                                     const std::optional<std::string>& teamIdentifier,
-                                     const ReviewedPackageConfiguration& reviewed = {});
+// this signing status and team identifier; the reviewed package is recognised by `reviewed`.
+// (The bundle inspection declares a three-argument form without publisher configuration.)
+[[nodiscard]] bool offeredUpdateRequiresAssistedInstall(
+    const CatalogEntry& entry, AppInventoryItem::SigningStatus signingStatus,
+    const std::optional<std::string>& teamIdentifier, const ReviewedPackageConfiguration& reviewed);
 
 // The same rule under the name the scan passes use.
 [[nodiscard]] inline bool

@@ -52,21 +52,23 @@ inline constexpr std::string_view crossOverHelperPrefix = "com.codeweavers.cross
 reviewedHomebrewCaskToken(const CatalogEntry& entry, std::string_view bundleIdentifier,
                           const std::optional<std::string>& teamIdentifier);
 
-// Restricts Cascadeur, Dropbox and Microsoft Teams to their publishers' own release channels; any
-// other list comes back unchanged. Never reorders.
-[[nodiscard]] std::vector<CatalogEntry> applyPublisherReleaseSources(
-    const std::vector<CatalogEntry>& entries, std::string_view bundleIdentifier,
-    const std::function<bool(const CatalogEntry&)>& isHostedTeamsRelease = {});
-
 // The publisher identity values the resolution rules compare with. Empty values recognise
 // nothing: a rule that needs one then takes its "not this publisher" branch.
 struct CatalogResolutionPublisherConfiguration {
-    std::string dropboxTeamIdentifier;
-    std::string iStatMenusTeamIdentifier;
-    std::string dockerTeamIdentifier;
+    std::string dropboxTeamIdentifier{};
+    std::string iStatMenusTeamIdentifier{};
+    std::string dockerTeamIdentifier{};
     // Lower-cased host of Docker Desktop's publisher downloads.
-    std::string dockerDownloadHost;
+    std::string dockerDownloadHost{};
 };
+
+// Restricts Cascadeur, Dropbox and Microsoft Teams to their publishers' own release channels; any
+// other list comes back unchanged. Never reorders. `isHostedTeamsRelease` empty: no entry is one.
+[[nodiscard]] std::vector<CatalogEntry>
+applyPublisherReleaseSources(const std::vector<CatalogEntry>& entries,
+                             std::string_view bundleIdentifier,
+                             const CatalogResolutionPublisherConfiguration& publishers,
+                             const std::function<bool(const CatalogEntry&)>& isHostedTeamsRelease);
 
 // ---- The rules of neighbouring topics the resolution calls ----
 //
@@ -87,6 +89,11 @@ struct CatalogResolutionRules {
     Filter torBrowserEntriesForCopy;
     Filter blackmagicEntriesForCopy;
     Filter obsidianEntriesForCopy;
+
+    // The Microsoft AutoUpdate adjustment of Homebrew entries. Default: unchanged.
+    std::function<std::vector<CatalogEntry>(const std::vector<CatalogEntry>&,
+                                            std::string_view bundleIdentifier)>
+        microsoftAutoUpdateHomebrewEntries;
 
     // Whether the copy at the file URL is a reviewed installation of the emulator's reviewed
     // release, judged from the item's entries and the installed-code fingerprint. Default: never.

@@ -6,6 +6,8 @@
 
 #include <cxxabi.h>
 
+#include "Veltrane/Catalog/CatalogProvider.h"
+
 namespace veltrane {
 
 namespace {
@@ -40,6 +42,9 @@ std::string withoutNamespace(std::string name) {
 } // namespace
 
 std::string clientMetricFailureCode(const std::exception& error) {
+    if (const auto* providerError = dynamic_cast<const CatalogProviderError*>(&error)) {
+        return std::string(providerError->metricCode());
+    }
     std::string code = withoutNamespace(demangled(typeid(error).name()));
     return code.empty() ? std::string("Error") : code;
 }

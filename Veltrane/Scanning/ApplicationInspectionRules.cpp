@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
@@ -74,32 +75,6 @@ std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& tex
         return std::nullopt;
     }
     return value;
-}
-
-bool isHexText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
-bool hasSHA512PublisherChecksum(const UpdateArtifact& artifact, const CatalogEntry& entry) {
-    if (artifact.downloadURL != entry.updateDownloadURL) {
-        return false;
-    }
-    if (artifact.disposition != UpdateArtifactDisposition::automatic ||
-        !artifact.evidence.contains(UpdateArtifactEvidence::embeddedPublisherMetadata)) {
-        return false;
-    }
-    constexpr std::string_view prefix = "sha512:";
-    if (!artifact.publisherChecksum || !artifact.publisherChecksum->starts_with(prefix)) {
-        return false;
-    }
-    const std::string_view rest =
-        std::string_view(*artifact.publisherChecksum).substr(prefix.size());
-    if (rest.size() == 128 && isHexText(rest)) {
-        return true;
-    }
-    const auto decoded = base64Decoded(rest);
-    return decoded && decoded->size() == 64;
 }
 
 } // namespace
@@ -308,43 +283,8 @@ std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& ent
 bool offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,
                                           AppInventoryItem::SigningStatus signingStatus,
                                           const std::optional<std::string>& teamIdentifier) {
-    using Channel = AppInventoryItem::UpdateChannel;
-    if (entry.updateChannel == Channel::homebrewCask && entry.homebrewCaskToken &&
-        entry.confirmsHomebrewCaskInstallation) {
-        return false;
-    }
-    if (entry.requiresAssistedInstall) {
-        return true;
-    }
-    if (entry.artifactNotarizationStatus == ArtifactNotarizationStatus::notNotarized) {
-        return true;
-    }
-    if (!entry.isGitHubReleaseSource) {
-        return false;
-    }
-    if (!entry.updateDownloadURL) {
-        return false;
-    }
-    const std::string extension = lowercased(entry.updateDownloadURL->pathExtension());
-    if (extension == "pkg" || extension == "mpkg") {
-        // The one reviewed installer package that may install unassisted is recognised by its
-        // publisher's team identifier, which is not configured here: every package needs help.
-        return true;
-    }
-    const bool isElectron = entry.updateChannel == Channel::electron &&
-                            entry.provider == CatalogEntry::Provider::electron;
-    const bool hasSHA512 =
-        isElectron && std::any_of(entry.updateArtifacts.begin(), entry.updateArtifacts.end(),
-                                  [&](const UpdateArtifact& artifact) {
-                                      return hasSHA512PublisherChecksum(artifact, entry);
-                                  });
-    if (!entry.expectedUpdateSHA256 && !hasSHA512) {
-        return true;
-    }
-    const bool signedWithTeam = (signingStatus == AppInventoryItem::SigningStatus::valid ||
-                                 signingStatus == AppInventoryItem::SigningStatus::managed) &&
-                                teamIdentifier && !trimmed(*teamIdentifier).empty();
-    return !signedWithTeam;
+    return offeredUpdateRequiresAssistedInstall(entry, signingStatus, teamIdentifier,
+                                                ReviewedPackageConfiguration{});
 }
 
 std::string inspectionProgressDetail(std::int64_t processed, std::int64_t total) {

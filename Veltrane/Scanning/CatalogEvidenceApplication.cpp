@@ -7,6 +7,7 @@
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
+#include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
@@ -51,7 +52,8 @@ bool sharesSite(const URL& url, const std::string& site) {
         return false;
     }
     auto under = [](const std::string& a, const std::string& b) {
-        return a == b || (a.size() > b.size() && a.ends_with(b) && a[a.size() - b.size() - 1] == '.');
+        return a == b ||
+               (a.size() > b.size() && a.ends_with(b) && a[a.size() - b.size() - 1] == '.');
     };
     return under(*host, site) || under(site, *host);
 }
@@ -71,10 +73,7 @@ AppInventoryItem holdForInstallerVerification(const AppInventoryItem& item) {
 }
 
 std::string installationEvidenceKey(std::string_view bundleIdentifier, std::string_view path) {
-    std::string key(bundleIdentifier);
-    key.push_back('\0');
-    key += URL::fileURL(std::filesystem::path(std::string(path)), false).standardized().path();
-    return key;
+    return bundleInstallationKey(bundleIdentifier, path);
 }
 
 bool offersDownloadsFromAppcastSite(const AppInventoryItem& item) {
@@ -92,34 +91,6 @@ bool offersDownloadsFromAppcastSite(const AppInventoryItem& item) {
                        [&](const UpdateArtifact& artifact) {
                            return !artifact.downloadURL || sharesSite(*artifact.downloadURL, *site);
                        });
-}
-
-std::vector<CatalogEntry>
-stableChannelEntries(const std::vector<CatalogEntry>& entries,
-                     const std::map<std::string, AppReleaseChannel>& channelsByVersion) {
-    std::vector<CatalogEntry> kept;
-    for (const auto& entry : entries) {
-        std::optional<AppReleaseChannel> channel;
-        if (entry.latestVersion) {
-            if (auto found = channelsByVersion.find(*entry.latestVersion);
-                found != channelsByVersion.end()) {
-                channel = found->second;
-            }
-        }
-        if (!channel && entry.provider == CatalogEntry::Provider::homebrewCask) {
-            continue;
-        }
-        if (!channel) {
-            if (auto metadata = catalogevidence::entryVersionMetadata(entry)) {
-                channel = metadata->releaseChannel;
-            }
-        }
-        if (channel && isPrerelease(*channel)) {
-            continue;
-        }
-        kept.push_back(entry);
-    }
-    return kept;
 }
 
 bool artifactArchitectureRuns(UpdateArtifactArchitecture architecture,
@@ -152,10 +123,9 @@ bool artifactMatchesOffer(const UpdateArtifact& artifact, VeltraneArchitecture r
                           const std::optional<std::string>& offeredBuild) {
     using A = UpdateArtifactArchitecture;
     const bool usable =
-        artifact.downloadURL &&
-        (artifact.disposition == UpdateArtifactDisposition::automatic ||
-         (artifact.disposition == UpdateArtifactDisposition::reviewFirst &&
-          artifact.expectedSHA256.has_value()));
+        artifact.downloadURL && (artifact.disposition == UpdateArtifactDisposition::automatic ||
+                                 (artifact.disposition == UpdateArtifactDisposition::reviewFirst &&
+                                  artifact.expectedSHA256.has_value()));
     if (!usable || !artifactArchitectureRuns(artifact.architecture, runtime)) {
         return false;
     }
@@ -191,7 +161,8 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
     context.runtimeArchitecture = scanner.runtimeArchitecture;
     context.ruleEnvironment = scanner.inspector.ruleEnvironment;
     context.rules.resolveCatalogUpdate = scanner.inspector.resolveCatalogUpdate;
-    if (const auto& google = scanner.inspector.publisherRules.googleSoftwareUpdateProductFromTicketStores) {
+    if (const auto& google =
+            scanner.inspector.publisherRules.googleSoftwareUpdateProductFromTicketStores) {
         context.rules.registeredGoogleKeystoneProductID =
             [google](const URL& bundleURL, std::string_view bundleIdentifier,
                      const std::optional<std::string>&, const std::vector<URL>& stores) {
@@ -246,9 +217,8 @@ bool anyConfirmsCask(const std::vector<CatalogEntry>& entries) {
 
 // Expected identity and confidence of an entry against the copy.
 bool defaultAppliesToInstallation(const CatalogEntry& entry, const AppInventoryItem& row) {
-    if (entry.expectedBundleIdentifier &&
-        text::lowercased(*entry.expectedBundleIdentifier) !=
-            text::lowercased(row.bundleIdentifier)) {
+    if (entry.expectedBundleIdentifier && text::lowercased(*entry.expectedBundleIdentifier) !=
+                                              text::lowercased(row.bundleIdentifier)) {
         return false;
     }
     if (entry.expectedTeamIdentifier && entry.expectedTeamIdentifier != row.teamIdentifier) {
@@ -285,8 +255,7 @@ AppInventoryItem sourceUnavailableHold(const AppInventoryItem& item, Date now) {
     return row;
 }
 
-AppInventoryItem cascadeurHold(const AppInventoryItem& item, const std::string& message,
-                               Date now) {
+AppInventoryItem cascadeurHold(const AppInventoryItem& item, const std::string& message, Date now) {
     AppInventoryItem row = item;
     row.updateStatus = Status::unknown;
     row.updateCheckError = std::string(cascadeurFailurePrefix) + message;
@@ -543,11 +512,13 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     }
     const ApplicationReleasePreference preference =
         storedApplicationReleasePreference(row, context.ruleEnvironment);
-    values.prereleasesAllowed = includesPrereleases(includesBetaUpdates(context), preference) ||
-                                (preference == ApplicationReleasePreference::automatic &&
-                                 isPrerelease(row.effectiveInstalledVersionMetadata().releaseChannel));
+    values.prereleasesAllowed =
+        includesPrereleases(includesBetaUpdates(context), preference) ||
+        (preference == ApplicationReleasePreference::automatic &&
+         isPrerelease(row.effectiveInstalledVersionMetadata().releaseChannel));
     if (!values.prereleasesAllowed && !values.releaseChannelsByVersion.empty()) {
-        adjusted[bundleID] = stableChannelEntries(values.candidates, values.releaseChannelsByVersion);
+        adjusted[bundleID] =
+            stableChannelEntries(values.candidates, values.releaseChannelsByVersion);
     }
 
     // Resolution.
@@ -579,7 +550,8 @@ AppInventoryItem applyCatalogEvidence(const CatalogEvidenceApplicationContext& c
                                       const AppInventoryItem& item,
                                       const CatalogEntriesByKey& entriesByKey,
                                       const CatalogProviderFailureMessages& providerFailures) {
-    auto prepared = catalogevidence::prepareCandidates(context, item, entriesByKey, providerFailures);
+    auto prepared =
+        catalogevidence::prepareCandidates(context, item, entriesByKey, providerFailures);
     if (prepared.result) {
         return std::move(*prepared.result);
     }

@@ -18,6 +18,7 @@
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogEntryFilters.h"
 #include "Veltrane/Services/DOSBoxRuntime.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Date.h"
@@ -103,9 +104,11 @@ inline constexpr std::string_view cinema4DAddOnMessage =
 // The entries whose release channel is neither beta nor release candidate: the channel of an
 // entry is the map's value for its latest version, else that of its effective version metadata.
 // A Homebrew cask entry whose latest version is not in the map is dropped.
-[[nodiscard]] std::vector<CatalogEntry>
+[[nodiscard]] inline std::vector<CatalogEntry>
 stableChannelEntries(const std::vector<CatalogEntry>& entries,
-                     const std::map<std::string, AppReleaseChannel>& channelsByVersion);
+                     const std::map<std::string, AppReleaseChannel>& channelsByVersion) {
+    return catalogEntriesExcludingPrereleases(entries, channelsByVersion);
+}
 
 // Whether an architecture runs on the runtime architecture: arm64 and universalArm64 on arm64,
 // x86_64 and universalX86_64 on x86_64, universal on both, unspecified on none; nothing runs on
@@ -184,10 +187,9 @@ struct CatalogEvidenceRules {
     std::function<CatalogEntry(const CatalogEntry&, const std::vector<CatalogEntry>&, bool, bool)>
         adjustEntryForHomebrewAdoption;
     // The per-vendor adjustment of a bundle's entries. Empty: unchanged.
-    std::function<std::vector<CatalogEntry>(std::string_view bundleIdentifier,
-                                            const std::optional<std::string>& teamIdentifier,
-                                            const std::vector<CatalogEntry>&,
-                                            const CatalogEntriesByKey&)>
+    std::function<std::vector<CatalogEntry>(
+        std::string_view bundleIdentifier, const std::optional<std::string>& teamIdentifier,
+        const std::vector<CatalogEntry>&, const CatalogEntriesByKey&)>
         vendorAdjustedEntries;
     // The Cinema 4D After Effects add-on row. Empty: the row with the add-on message and without
     // an offered download.
@@ -202,9 +204,8 @@ struct CatalogEvidenceRules {
         releaseMetadata;
 
     // Keystone product identifier of a bundle (bundle URL, identifier, team, ticket stores).
-    std::function<std::optional<std::string>(const URL&, std::string_view,
-                                             const std::optional<std::string>&,
-                                             const std::vector<URL>&)>
+    std::function<std::optional<std::string>(
+        const URL&, std::string_view, const std::optional<std::string>&, const std::vector<URL>&)>
         registeredGoogleKeystoneProductID;
     // Eden: the installation recognised from the bundle URL, its entries and the evaluator.
     // Empty: not recognised.

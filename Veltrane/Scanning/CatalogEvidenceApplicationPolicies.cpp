@@ -38,8 +38,9 @@ std::optional<AppReleaseMetadata> gaReleaseOf(const CatalogEvidenceApplicationCo
 }
 
 // The installed metadata with a recognised version and build, per-ecosystem records cleared.
-AppVersionMetadata rebuiltInstalledMetadata(const AppInventoryItem& row,
-                                            const std::optional<ReviewedReleaseIdentity>& identity) {
+AppVersionMetadata
+rebuiltInstalledMetadata(const AppInventoryItem& row,
+                         const std::optional<ReviewedReleaseIdentity>& identity) {
     AppVersionMetadata metadata = row.effectiveInstalledVersionMetadata();
     if (identity) {
         metadata.marketingVersion = identity->bundleVersion;
@@ -75,11 +76,11 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
         key += URL::fileURL(std::filesystem::path(row.path), false).standardized().path();
         if (auto found = values.adjustedEntries.find(key);
             found != values.adjustedEntries.end() && !found->second.empty()) {
-            auto entries = rules.vendorAdjustedEntries
-                               ? rules.vendorAdjustedEntries(row.bundleIdentifier,
-                                                             row.teamIdentifier, found->second,
-                                                             values.adjustedEntries)
-                               : found->second;
+            auto entries =
+                rules.vendorAdjustedEntries
+                    ? rules.vendorAdjustedEntries(row.bundleIdentifier, row.teamIdentifier,
+                                                  found->second, values.adjustedEntries)
+                    : found->second;
             auto boom = std::find_if(entries.begin(), entries.end(), [&](const CatalogEntry& e) {
                 return rules.isBoom3DHomebrewEntry && rules.isBoom3DHomebrewEntry(e);
             });
@@ -125,10 +126,9 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
         }
         row.installedVersionMetadata = rebuiltInstalledMetadata(row, identity);
         if (identity) {
-            const bool newer =
-                AppVersionComparator::compare(policy.reviewedReleaseIdentity->targetReleaseVersion,
-                                              identity->releaseVersion) ==
-                ComparisonResult::orderedDescending;
+            const bool newer = AppVersionComparator::compare(
+                                   policy.reviewedReleaseIdentity->targetReleaseVersion,
+                                   identity->releaseVersion) == ComparisonResult::orderedDescending;
             row.updateStatus = newer ? Status::updateAvailable : Status::current;
         } else {
             row.updateStatus = Status::unknown;
@@ -145,8 +145,8 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
         AppReleaseMetadata ga;
         ga.track = AppReleaseTrack::ga;
         ga.version = state.localAppVersion;
-        ga.releaseChannel = inferReleaseChannel(*state.localAppVersion, std::nullopt,
-                                                std::nullopt, AppReleaseChannel::stable);
+        ga.releaseChannel = inferReleaseChannel(*state.localAppVersion, std::nullopt, std::nullopt,
+                                                AppReleaseChannel::stable);
         ga.isActionable = false;
         row.gaRelease = ga;
         if (!state.installerVersion.empty()) {
@@ -201,11 +201,11 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
 
     // Appcast checks.
     const std::string loweredID = text::lowercased(row.bundleIdentifier);
-    row.suppressesAppcastChecks =
-        (entry && entry->suppressesAppcastChecks) || loweredID == stagingBundleIdentifier ||
-        loweredID == stagingUIBundleIdentifier ||
-        matchesConsulUpdateFeed(row.bundleIdentifier, row.appcastURL) ||
-        matchesCleanShotUpdateFeed(row.bundleIdentifier, row.appcastURL);
+    row.suppressesAppcastChecks = (entry && entry->suppressesAppcastChecks) ||
+                                  loweredID == stagingBundleIdentifier ||
+                                  loweredID == stagingUIBundleIdentifier ||
+                                  matchesConsulUpdateFeed(row.bundleIdentifier, row.appcastURL) ||
+                                  matchesCleanShotUpdateFeed(row.bundleIdentifier, row.appcastURL);
 
     // Receipt conflict: the App Store keeps the copy until Homebrew's ownership is proven.
     if (values.hasReceiptConflict) {

@@ -34,10 +34,8 @@ struct StageOutcome {
 };
 
 [[nodiscard]] Date currentTime(const CatalogEvidenceApplicationContext& context);
-[[nodiscard]] std::optional<CatalogEntry>
-chosenEntry(const WorkingValues& values);
-[[nodiscard]] std::optional<AppVersionMetadata>
-entryVersionMetadata(const CatalogEntry& entry);
+[[nodiscard]] std::optional<CatalogEntry> chosenEntry(const WorkingValues& values);
+[[nodiscard]] std::optional<AppVersionMetadata> entryVersionMetadata(const CatalogEntry& entry);
 [[nodiscard]] bool includesBetaUpdates(const CatalogEvidenceApplicationContext& context);
 
 [[nodiscard]] StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
@@ -46,7 +44,7 @@ entryVersionMetadata(const CatalogEntry& entry);
                                              const CatalogProviderFailureMessages& failures);
 [[nodiscard]] StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& context,
                                                WorkingValues values);
-[[nodiscard]] AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& context,
-                                                    WorkingValues values);
+[[nodiscard]] AppInventoryItem
+applyClosingPolicies(const CatalogEvidenceApplicationContext& context, WorkingValues values);
 
 } // namespace veltrane::catalogevidence

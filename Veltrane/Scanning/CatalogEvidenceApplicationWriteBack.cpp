@@ -87,8 +87,8 @@ std::string notRefreshedMessage(const CatalogEvidenceOrigin& origin,
     return message;
 }
 
-bool newerThanCatalog(const CatalogEvidenceApplicationContext& context,
-                      const WorkingValues& values, const std::optional<CatalogEntry>& entry,
+bool newerThanCatalog(const CatalogEvidenceApplicationContext& context, const WorkingValues& values,
+                      const std::optional<CatalogEntry>& entry,
                       const std::optional<CatalogEvidenceOrigin>& origin) {
     const auto& row = values.row;
     const auto& rules = context.rules;
@@ -152,8 +152,7 @@ bool retainsEvidence(const CatalogEvidenceApplicationContext& context, const Wor
     if (!newer && !originFailed) {
         return false;
     }
-    if (!evidenceTestPasses(context, values, entry, *origin, newer) ||
-        values.hasReceiptConflict) {
+    if (!evidenceTestPasses(context, values, entry, *origin, newer) || values.hasReceiptConflict) {
         return false;
     }
     if (!row.hasAvailableUpdate(context.ruleEnvironment) &&
@@ -194,8 +193,7 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
     const std::optional<CatalogEntry> entry = chosenEntry(values);
     AppInventoryItem& row = values.row;
     const std::optional<CatalogEvidenceOrigin> origin =
-        row.latestVersionMetadata ? row.latestVersionMetadata->catalogEvidenceOrigin
-                                  : std::nullopt;
+        row.latestVersionMetadata ? row.latestVersionMetadata->catalogEvidenceOrigin : std::nullopt;
     const bool newer = newerThanCatalog(context, values, entry, origin);
 
     // The sources of the last verified offer failed: keep it and say so.
@@ -251,13 +249,13 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
     if (entry) {
         const auto& policy = entry->updatePolicy;
         const bool reviewed =
-            policy && ((policy->reviewedRepositoryRecognition &&
-                        (rules.recognizesReviewedRepository
-                             ? rules.recognizesReviewedRepository(
-                                   *policy->reviewedRepositoryRecognition)
-                             : policy->reviewedRepositoryRecognition->isAccepted())) ||
-                       (policy->reviewedReleaseIdentity && rules.recognizesReviewedReleaseIdentity &&
-                        rules.recognizesReviewedReleaseIdentity(*policy->reviewedReleaseIdentity)));
+            policy &&
+            ((policy->reviewedRepositoryRecognition &&
+              (rules.recognizesReviewedRepository
+                   ? rules.recognizesReviewedRepository(*policy->reviewedRepositoryRecognition)
+                   : policy->reviewedRepositoryRecognition->isAccepted())) ||
+             (policy->reviewedReleaseIdentity && rules.recognizesReviewedReleaseIdentity &&
+              rules.recognizesReviewedReleaseIdentity(*policy->reviewedReleaseIdentity)));
         offered = reviewed || entryOffersDownload(decided, *entry);
         if (policy && policy->management == CatalogUpdatePolicy::Management::metadataOnly) {
             offered = false;
@@ -296,9 +294,9 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
         row.availableUpdateArtifacts = entry->updateArtifacts;
 
         const std::optional<std::string> offeredVersion =
-            entry->latestVersion ? entry->latestVersion
-                                 : singleArtifactValue(entry->updateArtifacts,
-                                                       &UpdateArtifact::version);
+            entry->latestVersion
+                ? entry->latestVersion
+                : singleArtifactValue(entry->updateArtifacts, &UpdateArtifact::version);
         const std::optional<std::string> offeredBuild =
             entry->latestBuild
                 ? entry->latestBuild
@@ -377,8 +375,8 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
 
     // Release notes.
     const bool notesShown =
-        entry && (offered || (entryVersionMetadata(*entry) &&
-                              !entryVersionMetadata(*entry)->isActionable));
+        entry &&
+        (offered || (entryVersionMetadata(*entry) && !entryVersionMetadata(*entry)->isActionable));
     row.releaseNotesURL = notesShown ? entry->releaseNotesURL : std::nullopt;
     row.releaseNotesSummary = notesShown ? entry->releaseNotesSummary : std::nullopt;
 

@@ -55,9 +55,6 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
     const InstalledSourcesCheckContext& context, const CatalogProviderList& providers,
     const std::vector<AppInventoryItem>& applications, CatalogMetadataRefreshPolicy refreshPolicy,
     const CatalogEntriesByKey& existingEntries, std::stop_token stop) {
-    if (!context.runLookup) {
-        return std::nullopt;
-    }
     const Clock& clock = context.clock != nullptr ? *context.clock : systemClock();
     const Date start = clock.now();
 
@@ -69,8 +66,13 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
         return std::nullopt;
     }
 
-    InstalledSourcesLookupResult lookup = context.runLookup(providers, applications, refreshPolicy,
-                                                            installedSourcesCheckedTitle, stop);
+    CatalogProviderLookupSummary lookup =
+        context.runLookup
+            ? context.runLookup(providers, applications, refreshPolicy,
+                                installedSourcesCheckedTitle, stop)
+            : lookUpCatalogEntries(applications, refreshPolicy, ApplicationScanProgressHandler{},
+                                   providers, installedSourcesCheckedTitle,
+                                   context.lookupRunSettings, stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }

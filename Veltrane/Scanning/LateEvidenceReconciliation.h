@@ -18,6 +18,7 @@
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
@@ -30,34 +31,24 @@ namespace veltrane {
 struct SOFAMacOSSecurityFeed;
 
 inline constexpr std::string_view lateReconciliationLogCategory = "scan-late-reconciliation";
-// The title of the lookup run of the installed-sources check.
-inline constexpr std::string_view installedSourcesCheckedTitle = "Installed Sources Checked";
 // The provider type whose presence makes the installed-sources check start a capture of new
 // GitHub downloads first.
 inline constexpr std::string_view gitHubProvenanceCatalogProviderTypeName =
     "GitHubProvenanceCatalogProvider";
-
-// What the installed-sources check reads of one catalog lookup run.
-struct InstalledSourcesLookupResult {
-    CatalogEntriesByKey catalogEntriesByBundleIdentifier;
-    std::vector<ScanProviderFailure> providerFailures;
-    // Bundle identifier -> provider identifier -> failure text.
-    std::map<std::string, std::map<std::string, std::string>> lookupFailuresByBundleAndProvider;
-
-    bool operator==(const InstalledSourcesLookupResult&) const = default;
-};
 
 using CatalogProviderList = std::vector<std::shared_ptr<const CatalogProvider>>;
 
 // What the installed-sources check uses of the scanner.
 struct InstalledSourcesCheckContext {
     // The catalog lookup run over `providers` for `applications` with the refresh policy, no
-    // progress callback and the given title. Required: without it the step returns no
-    // reconciliation.
-    std::function<InstalledSourcesLookupResult(
+    // progress callback and the given title. Empty: the real run (`lookUpCatalogEntries`) with
+    // `lookupRunSettings`.
+    std::function<CatalogProviderLookupSummary(
         const CatalogProviderList& providers, const std::vector<AppInventoryItem>& applications,
         CatalogMetadataRefreshPolicy refreshPolicy, std::string_view title, std::stop_token stop)>
         runLookup;
+    // What the real lookup run works with.
+    CatalogProviderLookupRunSettings lookupRunSettings;
     // Starts a background capture of new GitHub downloads and returns once it is started (the
     // capture goes on by itself). Empty: the scanner has no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;

@@ -120,7 +120,7 @@ LateUpdateEvidenceMergeContext::LateUpdateEvidenceMergeContext()
 
 bool isUnresolvedApplication(const AppInventoryItem& item,
                              const InventoryRuleEnvironment& environment) {
-    if (item.updateCheckError == updateSourceUnavailableHoldMessage) {
+    if (item.updateCheckError == catalogevidence::updateSourceUnavailableMessage) {
         return false;
     }
     if (homebrewNativeDiscoveryAccepts(item)) {

@@ -14,6 +14,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogEvidenceApplication.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"
@@ -21,12 +22,6 @@
 #include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {
-
-// The hold that the catalog evidence writes when a publisher's source could not be verified; a row
-// held with it counts as resolved.
-inline constexpr std::string_view updateSourceUnavailableHoldMessage =
-    "Update source unavailable. Downloads remain blocked until the publisher\u2019s source is "
-    "verified again.";
 
 // Rows whose bundle identifier starts with this and whose lower-cased name starts with
 // `commandLineToolsComponentNamePrefix` are the Software Update listing's own Command Line Tools
@@ -38,7 +33,7 @@ inline constexpr std::string_view commandLineToolsComponentNamePrefix = "command
 // What the merge uses of the scanner. Copies share nothing but what the callables capture.
 struct LateUpdateEvidenceMergeContext {
     // Provider identifier -> failure text, of the providers that failed for one row.
-    using ProviderFailures = std::map<std::string, std::string>;
+    using ProviderFailures = CatalogProviderFailureMessages;
     // The scanner's catalog evidence application for one row: the row, every entry of the scan
     // by key and the failures that concern the row.
     using CatalogEvidenceApplier = std::function<AppInventoryItem(
@@ -53,8 +48,9 @@ struct LateUpdateEvidenceMergeContext {
     // The scanner's beta answer, asked once for every row the Command Line Tools result is
     // applied to. Empty: no beta updates.
     std::function<bool()> includesBetaUpdates;
-    // Required for late catalog evidence to reach any row; while empty, the rows that would
-    // receive it keep their current values.
+    // Required for late catalog evidence to reach any row (the scanner's: `applyCatalogEvidence`
+    // with its CatalogEvidenceApplicationContext); while empty, the rows that would receive it
+    // keep their current values.
     CatalogEvidenceApplier applyCatalogEvidence;
     // Applies a Command Line Tools check to one row (every other row comes back unchanged).
     CommandLineToolsCheckApplier applyCommandLineToolsUpdateCheck;
@@ -71,7 +67,7 @@ struct LateUpdateEvidenceMergeContext {
 
 // Whether no update source has produced usable evidence for the row yet. The first rule that
 // decides wins:
-//  1. held with `updateSourceUnavailableHoldMessage`: no;
+//  1. held with `catalogevidence::updateSourceUnavailableMessage`: no;
 //  2. a Homebrew native-discovery policy that accepts the row: yes;
 //  3. an Adobe Remote Update Manager row with a check error: no when it is Adobe-signed and no
 //     Acrobat family; otherwise rules 4 and 5 are skipped;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Veltrane/App/PreferenceKeys.h"
+#include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Services/DebugLogWriter.h"
 #include "Veltrane/Support/Text.h"
 
@@ -99,29 +100,23 @@ bool isHostComponentBundle(std::string_view bundleIdentifier, std::string_view p
     });
 }
 
-std::string catalogProviderIdentifier(std::string_view typeName, std::string_view suffix) {
-    std::string identifier = "Veltrane.";
-    identifier.append(typeName).append(":").append(suffix);
-    return identifier;
-}
-
 std::string blackmagicUpdateProviderIdentifier(std::string_view displayName) {
-    return catalogProviderIdentifier("BlackmagicUpdateProvider", displayName);
+    return defaultCatalogProviderIdentifier("BlackmagicUpdateProvider", displayName);
 }
 
 std::string tauriUpdateProviderIdentifier(std::string_view displayName) {
-    return catalogProviderIdentifier("TauriUpdateProvider", displayName);
+    return defaultCatalogProviderIdentifier("TauriUpdateProvider", displayName);
 }
 
 std::string electronUpdateProviderIdentifier(std::string_view displayName) {
-    return catalogProviderIdentifier("ElectronUpdateProvider", displayName);
+    return defaultCatalogProviderIdentifier("ElectronUpdateProvider", displayName);
 }
 
 std::string
 reviewedHomebrewIdentityProviderIdentifier(ReviewedHomebrewIdentityApplication application) {
-    return catalogProviderIdentifier("ReviewedHomebrewIdentityCatalogProvider",
-                                     std::string(reviewedApplicationName(application)) +
-                                         " Homebrew Identity");
+    return defaultCatalogProviderIdentifier("ReviewedHomebrewIdentityCatalogProvider",
+                                            std::string(reviewedApplicationName(application)) +
+                                                " Homebrew Identity");
 }
 
 std::function<bool()> defaultIncludesBetaUpdates(const UserDefaultsReader& defaults) {

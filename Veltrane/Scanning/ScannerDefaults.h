@@ -55,12 +55,7 @@ struct HostComponentBundleRule {
 // Whether any host-component rule matches.
 [[nodiscard]] bool isHostComponentBundle(std::string_view bundleIdentifier, std::string_view path);
 
-// ---- Provider identifiers ----
-
-// "Veltrane." and the provider's type name, ":" and the suffix: the key of the provider failure
-// maps and of stored evidence origins. Written out, never derived from run-time type names.
-[[nodiscard]] std::string catalogProviderIdentifier(std::string_view typeName,
-                                                    std::string_view suffix);
+// ---- Provider identifiers (see `defaultCatalogProviderIdentifier`) ----
 
 inline constexpr std::string_view blackmagicUpdateProviderDisplayName = "Blackmagic Updates";
 inline constexpr std::string_view tauriUpdateProviderDisplayName = "Tauri Updater";

@@ -10,7 +10,6 @@
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
-#include "Veltrane/Scanning/UpdateSourcePassLateSteps.h"
 #include "Veltrane/Support/OneShot.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
@@ -19,8 +18,6 @@
 namespace veltrane {
 
 namespace {
-
-constexpr std::string_view lateLogCategory = "scan-late-reconciliation";
 
 // One provider task of the pass: started as a child of the pass's group, awaited by `take` in the
 // pass's fixed order. A task that is not configured is never started and counts as empty.
@@ -113,7 +110,7 @@ lateEvidenceProviders(const ApplicationScanner& scanner, const UpdateSourcePassS
     std::vector<std::shared_ptr<const CatalogProvider>> providers;
     if (services.githubDownloadedArtifactProvenanceCapturer) {
         for (const auto& provider : services.lookup.catalogProviders) {
-            if (provider && provider->typeName() == "GitHubProvenanceCatalogProvider") {
+            if (provider && provider->typeName() == gitHubProvenanceCatalogProviderTypeName) {
                 providers.push_back(provider);
             }
         }
@@ -355,8 +352,8 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     const auto providers = lateEvidenceProviders(scanner, services);
     const bool checksMacOS =
-        updatesourcepass::checksMacOSSoftwareUpdate(services.macOSReconciliation.get());
-    scanner.record(VeltraneDebugLogLevel::info, lateLogCategory,
+        static_cast<bool>(services.macOSReconciliation.checkMacOSSoftwareUpdates);
+    scanner.record(VeltraneDebugLogLevel::info, lateReconciliationLogCategory,
                    "Late reconciliation scheduled; unresolvedApplications=" +
                        std::to_string(merged.unresolvedApplications.size()) +
                        "; providers=" + std::to_string(providers.size()) +
@@ -369,28 +366,37 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     if (!merged.unresolvedApplications.empty() && !providers.empty() &&
         services.lateReconciliationCoordinator) {
-        updatesourcepass::LateLookupRun fallbackLookup =
-            [lookupSettings](
-                const std::vector<std::shared_ptr<const CatalogProvider>>& lateProviders,
-                const Items& lateApplications, CatalogMetadataRefreshPolicy policy,
-                std::string_view title, std::stop_token token) {
-                auto found = lookUpCatalogEntries(lateApplications, policy, {}, lateProviders,
-                                                  title, lookupSettings, token);
-                return updatesourcepass::LateLookupFigures{
-                    std::move(found.catalogEntriesByBundleIdentifier),
-                    std::move(found.providerFailures),
-                    std::move(found.lookupFailuresByBundleAndProvider)};
-            };
-        updatesourcepass::scheduleInstalledSourcesCheck(
-            *services.lateReconciliationCoordinator, services.installedSourcesCheck, fallbackLookup,
-            scanner.debugEventRecorder, services.githubDownloadedArtifactProvenanceCapturer,
-            providers, merged.unresolvedApplications, refreshPolicy,
-            summary.catalogEntriesByBundleIdentifier, apply);
+        InstalledSourcesCheckContext check = services.installedSourcesCheck;
+        if (!check.runLookup) {
+            check.lookupRunSettings = lookupSettings;
+        }
+        if (!check.debugEventRecorder) {
+            check.debugEventRecorder = scanner.debugEventRecorder;
+        }
+        if (!check.githubDownloadedArtifactProvenanceCapturer) {
+            check.githubDownloadedArtifactProvenanceCapturer =
+                services.githubDownloadedArtifactProvenanceCapturer;
+        }
+        services.lateReconciliationCoordinator->schedule(
+            [check = std::move(check), providers, unresolved = merged.unresolvedApplications,
+             refreshPolicy,
+             entries = summary.catalogEntriesByBundleIdentifier](std::stop_token token) {
+                return checkInstalledSources(check, providers, unresolved, refreshPolicy, entries,
+                                             std::move(token));
+            },
+            apply);
     }
     if (checksMacOS && services.lateMacOSReconciliationCoordinator) {
-        updatesourcepass::scheduleMacOSReconciliation(
-            *services.lateMacOSReconciliationCoordinator, services.macOSReconciliation,
-            scanner.debugEventRecorder, std::move(commandLineToolsRows), apply);
+        MacOSReconciliationContext reconciliation = services.macOSReconciliation;
+        if (!reconciliation.debugEventRecorder) {
+            reconciliation.debugEventRecorder = scanner.debugEventRecorder;
+        }
+        services.lateMacOSReconciliationCoordinator->schedule(
+            [reconciliation = std::move(reconciliation),
+             rows = std::move(commandLineToolsRows)](std::stop_token token) {
+                return reconcileMacOSUpdates(reconciliation, rows, std::move(token));
+            },
+            apply);
     }
 
     // 18. Every task has ended when the pass returns.

@@ -17,6 +17,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
+#include "Veltrane/Scanning/LateEvidenceReconciliation.h"
 #include "Veltrane/Scanning/ProviderResultMerge.h"
 #include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
@@ -26,8 +27,6 @@
 namespace veltrane {
 
 struct ApplicationScanner;
-struct InstalledSourcesCheckContext;
-struct MacOSReconciliationContext;
 
 // Receives provider failures of a scan; the sender waits for it to return.
 using ScanProviderFailuresHandler = std::function<void(const std::vector<ScanProviderFailure>&)>;
@@ -99,12 +98,13 @@ struct UpdateSourcePassServices {
     std::vector<std::shared_ptr<const CatalogProvider>> sourceDiscoveryCatalogProviders;
     // Starts a background capture of new GitHub downloads. Empty: no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;
-    // The installed-sources check. Null, or an empty `runLookup`: the pass's own lookup run
-    // (without progress); an empty recorder: the scanner's; an empty capturer: the one above.
-    std::shared_ptr<const InstalledSourcesCheckContext> installedSourcesCheck;
-    // The macOS reconciliation. Null or an empty `checkMacOSSoftwareUpdates`: the scanner has no
-    // software-update checker, and no macOS step is scheduled.
-    std::shared_ptr<const MacOSReconciliationContext> macOSReconciliation;
+    // The installed-sources check. With an empty `runLookup` the real lookup run works with the
+    // pass's own lookup settings above; an empty recorder is the scanner's; an empty capturer is
+    // the one above.
+    InstalledSourcesCheckContext installedSourcesCheck;
+    // The macOS reconciliation. An empty `checkMacOSSoftwareUpdates` means the scanner has no
+    // software-update checker, and no macOS step is scheduled; an empty recorder is the scanner's.
+    MacOSReconciliationContext macOSReconciliation;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateReconciliationCoordinator;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateMacOSReconciliationCoordinator;
     // The category switches of a scan, asked once per enrichment. Empty: every category is on.

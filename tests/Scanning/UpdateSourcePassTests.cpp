@@ -1,9 +1,3 @@
-// The late steps' header and the lookup run's header both declare the installed-sources title;
-// the late steps' copy is renamed here so that one test can use both.
-#define installedSourcesCheckedTitle lateStepsInstalledSourcesCheckedTitle
-#include "Veltrane/Scanning/LateEvidenceReconciliation.h"
-#undef installedSourcesCheckedTitle
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -213,16 +207,14 @@ TEST(UpdateSourcePassTest, UnresolvedApplicationsGoToTheInstalledSourcesCheck) {
         std::make_shared<testing::ScriptedCatalogProvider>("Discovery", testing::answering({}))};
     services.lateReconciliationCoordinator =
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
-    auto check = std::make_shared<InstalledSourcesCheckContext>();
     auto asked = std::make_shared<std::vector<std::string>>();
-    check->runLookup = [asked](const CatalogProviderList&, const Items& applications,
-                               CatalogMetadataRefreshPolicy, std::string_view title,
-                               std::stop_token) {
-        *asked = namesOf(applications);
-        asked->push_back(std::string(title));
-        return InstalledSourcesLookupResult{};
-    };
-    services.installedSourcesCheck = check;
+    services.installedSourcesCheck.runLookup =
+        [asked](const CatalogProviderList&, const Items& applications, CatalogMetadataRefreshPolicy,
+                std::string_view title, std::stop_token) {
+            *asked = namesOf(applications);
+            asked->push_back(std::string(title));
+            return CatalogProviderLookupSummary{};
+        };
     OneShot<LateUpdateEvidenceReconciliation> delivered;
 
     (void)runPass(scanner, services, {namedApplication("alpha")}, {}, UpdateScanCategories::all(),
@@ -247,15 +239,14 @@ TEST(UpdateSourcePassTest, MacOSStepIsScheduledWithCommandLineToolsRowsOnlyWhenC
         UpdateSourcePassServices services;
         services.lateMacOSReconciliationCoordinator =
             std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
-        auto reconciliation = std::make_shared<MacOSReconciliationContext>();
-        reconciliation->checkMacOSSoftwareUpdates = [](std::stop_token) {
+        auto& reconciliation = services.macOSReconciliation;
+        reconciliation.checkMacOSSoftwareUpdates = [](std::stop_token) {
             return MacOSSoftwareUpdateCheckResult{};
         };
         auto handed = std::make_shared<OneShot<std::vector<std::string>>>();
-        reconciliation->mergeMacOSSoftwareUpdateItems =
+        reconciliation.mergeMacOSSoftwareUpdateItems =
             [](const Items& existing, const std::vector<MacOSSoftwareUpdate>&,
                const std::shared_ptr<const SOFAMacOSSecurityFeed>&) { return existing; };
-        services.macOSReconciliation = reconciliation;
         services.tasks.scanPluginsAndComponents =
             [](const Items&, const Items&, const UpdateScanCategories&,
                const ScanProviderFailuresHandler&, std::stop_token) {

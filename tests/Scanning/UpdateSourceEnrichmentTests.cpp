@@ -12,6 +12,8 @@
 #include "Veltrane/Support/TaskGroup.h"
 
 #include "tests/Scanning/UpdateSourcePassTestSupport.h"
+#include "tests/support/BundleFixtures.h"
+#include "tests/support/Sandbox.h"
 
 namespace veltrane {
 namespace {
@@ -148,6 +150,40 @@ TEST(UpdateSourceEnrichmentTest, CompletedPassIsReturnedAndRunsInTheScanSession)
     EXPECT_EQ(harness.services->lateReconciliationCoordinator->generation(), 1U);
     EXPECT_EQ(harness.services->lateMacOSReconciliationCoordinator->generation(), 1U);
     EXPECT_TRUE(harness.failures.empty());
+}
+
+TEST(UpdateSourceEnrichmentTest, DeveloperExcludedItemsReachNeitherThePassNorTheResult) {
+    testing::Sandbox sandbox;
+    testing::writeInfoPlist(
+        sandbox, "Private.app/Contents/Info.plist",
+        {{"CFBundleIdentifier", "com.private"}, {"SensitiveCompanyInternalApp", true}});
+    auto excluded = namedApplication("Private");
+    excluded.id = excluded.path = (sandbox.path() / "Private.app").string();
+    auto excludedPackage = namedPackage(TestPackageKind::npm, "private-package");
+    excludedPackage.path = (sandbox.path() / "Private.app/Contents/Resources/tool").string();
+    EnrichmentHarness harness;
+    Items seenApplications;
+    Items seenExisting;
+    harness.services->tasks.scanHomebrewNonAppCasks =
+        [&](const Items& applications, const ApplicationScanProgressHandler&,
+            const ScanProviderFailuresHandler&, std::stop_token) {
+            seenApplications = applications;
+            return Items{};
+        };
+    harness.services->tasks.scanGoTools = [&](const UpdateScanCategories&, const Items& existing,
+                                              std::stop_token) {
+        seenExisting = existing;
+        return Items{};
+    };
+
+    const auto result = harness.run({excluded, namedApplication("alpha")}, {excludedPackage});
+
+    EXPECT_EQ(namesOf(result), (std::vector<std::string>{"alpha"}));
+    EXPECT_EQ(namesOf(seenApplications), (std::vector<std::string>{"alpha"}));
+    EXPECT_TRUE(seenExisting.empty());
+    EXPECT_EQ(harness.lines.lines("scan-enrichment").front(),
+              "Update-source enrichment started; applications=1; "
+              "metadataRefreshPolicy=reloadIgnoringCache.");
 }
 
 TEST(UpdateSourceEnrichmentTest, DeadlineGivesTheFallbackAndTellsTheUser) {

@@ -4,6 +4,7 @@
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Scanning/ScanRoots.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
@@ -82,32 +83,6 @@ std::vector<CatalogEntry> filtered(const std::vector<CatalogEntry>& entries, Pre
     std::vector<CatalogEntry> result;
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(result), keep);
     return result;
-}
-
-std::string_view claimCaseName(UpdateEvidence::Claim claim) {
-    switch (claim) {
-    case UpdateEvidence::Claim::unknown:
-        return "unknown";
-    case UpdateEvidence::Claim::current:
-        return "current";
-    case UpdateEvidence::Claim::updateAvailable:
-        return "updateAvailable";
-    }
-    return "unknown";
-}
-
-std::string_view authorityCaseName(UpdateEvidence::Authority authority) {
-    switch (authority) {
-    case UpdateEvidence::Authority::discovery:
-        return "discovery";
-    case UpdateEvidence::Authority::reviewedSource:
-        return "reviewedSource";
-    case UpdateEvidence::Authority::ownedSource:
-        return "ownedSource";
-    case UpdateEvidence::Authority::localAuthority:
-        return "localAuthority";
-    }
-    return "discovery";
 }
 
 // The GitHub URLs of an entry that must name the copy's repository.
@@ -224,18 +199,7 @@ std::optional<std::string> gitHubRepositoryOfURL(const std::optional<URL>& url) 
 }
 
 const std::set<std::string, std::less<>>& helperApplicationBundleIdentifiers() {
-    static const std::set<std::string, std::less<>> identifiers = {
-        "com.anthropic.claude-code-url-handler",
-        "com.logi.optionsplus.driverhost",
-        "com.logi.pluginservice",
-        "com.logitech.manager.uninstaller",
-        "com.nousresearch.hermes.setup",
-        "com.samsung.uninstall",
-        "com.synology.c2identityagent.notify",
-        "com.synology.c2identityagent.uninstaller",
-        "org.python.idle",
-    };
-    return identifiers;
+    return auxiliaryBundleIdentifiers();
 }
 
 bool isHelperApplication(std::string_view bundleIdentifier) {
@@ -789,9 +753,8 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
         add("acceptedEvidence", std::to_string(candidates.size()));
         add("filteredEntries", std::to_string(filteredCount));
         add("selectedSource", selectedEvidence ? selectedEvidence->sourceID : "none");
-        add("selectedClaim", selectedEvidence ? claimCaseName(selectedEvidence->claim) : "none");
-        add("selectedAuthority",
-            selectedEvidence ? authorityCaseName(selectedEvidence->authority) : "none");
+        add("selectedClaim", selectedEvidence ? caseName(selectedEvidence->claim) : "none");
+        add("selectedAuthority", selectedEvidence ? caseName(selectedEvidence->authority) : "none");
         add("selectedReason",
             selectedEvidence ? toRawValue(selectedEvidence->reasonCode) : std::string_view("none"));
         add("selectedLatestVersion",

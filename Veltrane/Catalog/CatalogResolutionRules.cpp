@@ -76,32 +76,6 @@ std::optional<std::string> caskNumericVersion(std::string_view text) {
     return first;
 }
 
-std::string_view claimCaseName(UpdateEvidence::Claim claim) {
-    switch (claim) {
-    case UpdateEvidence::Claim::unknown:
-        return "unknown";
-    case UpdateEvidence::Claim::current:
-        return "current";
-    case UpdateEvidence::Claim::updateAvailable:
-        return "updateAvailable";
-    }
-    return "unknown";
-}
-
-std::string_view authorityCaseName(UpdateEvidence::Authority authority) {
-    switch (authority) {
-    case UpdateEvidence::Authority::discovery:
-        return "discovery";
-    case UpdateEvidence::Authority::reviewedSource:
-        return "reviewedSource";
-    case UpdateEvidence::Authority::ownedSource:
-        return "ownedSource";
-    case UpdateEvidence::Authority::localAuthority:
-        return "localAuthority";
-    }
-    return "discovery";
-}
-
 CatalogEntriesByKey unchangedEntries(std::string_view, std::string_view, AppInventoryItem::Source,
                                      const CatalogEntriesByKey& entries) {
     return entries;
@@ -261,9 +235,9 @@ UpdateEvidence defaultUpdateEvidence(const CatalogEntry& entry, const InstalledA
 std::string decisionLogKeyRule(const UpdateEvidence& evidence) {
     std::string key = evidence.sourceID;
     key += ":claim=";
-    key += claimCaseName(evidence.claim);
+    key += caseName(evidence.claim);
     key += ":authority=";
-    key += authorityCaseName(evidence.authority);
+    key += caseName(evidence.authority);
     key += ":reason=";
     key += toRawValue(evidence.reasonCode);
     key += ":error=";

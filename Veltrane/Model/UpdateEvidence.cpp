@@ -146,4 +146,30 @@ fromRawValue(std::int64_t raw, std::type_identity<UpdateEvidence::UpdateAuthorit
         raw);
 }
 
+std::string_view caseName(UpdateEvidence::Claim claim) {
+    switch (claim) {
+    case UpdateEvidence::Claim::unknown:
+        return "unknown";
+    case UpdateEvidence::Claim::current:
+        return "current";
+    case UpdateEvidence::Claim::updateAvailable:
+        return "updateAvailable";
+    }
+    return "unknown";
+}
+
+std::string_view caseName(UpdateEvidence::Authority authority) {
+    switch (authority) {
+    case UpdateEvidence::Authority::discovery:
+        return "discovery";
+    case UpdateEvidence::Authority::reviewedSource:
+        return "reviewedSource";
+    case UpdateEvidence::Authority::ownedSource:
+        return "ownedSource";
+    case UpdateEvidence::Authority::localAuthority:
+        return "localAuthority";
+    }
+    return "discovery";
+}
+
 } // namespace veltrane

@@ -221,6 +221,11 @@ struct UpdateDecision {
     bool operator==(const UpdateDecision&) const = default;
 };
 
+// The case names ("updateAvailable", "ownedSource"), as decision logs and diagnostic keys write
+// them.
+[[nodiscard]] std::string_view caseName(UpdateEvidence::Claim claim);
+[[nodiscard]] std::string_view caseName(UpdateEvidence::Authority authority);
+
 // Integer raw values of the ranked enumerations; an integer outside the range gives no case.
 [[nodiscard]] constexpr std::int64_t toRawValue(UpdateEvidence::Claim value) {
     return static_cast<std::int64_t>(value);

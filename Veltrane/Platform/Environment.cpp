@@ -25,4 +25,17 @@ EnvironmentLookup environmentFromMap(std::map<std::string, std::string> variable
     };
 }
 
+std::optional<std::filesystem::path> absolutePathVariable(const EnvironmentLookup& environment,
+                                                          std::string_view name) {
+    const auto value = environment(name);
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    std::filesystem::path path(*value);
+    if (!path.is_absolute()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 } // namespace veltrane

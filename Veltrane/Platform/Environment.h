@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,5 +18,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 
 // An environment holding exactly the given variables.
 [[nodiscard]] EnvironmentLookup environmentFromMap(std::map<std::string, std::string> variables);
+
+// The variable's value as a path when it is set, not empty and absolute (as the XDG folder
+// variables must be); absent otherwise.
+[[nodiscard]] std::optional<std::filesystem::path>
+absolutePathVariable(const EnvironmentLookup& environment, std::string_view name);
 
 } // namespace veltrane

@@ -14,19 +14,6 @@ namespace {
 // A user-dirs file is a handful of lines; anything larger is not one.
 constexpr std::size_t maximumUserDirectoriesFileSize = 64 * 1024;
 
-std::optional<std::filesystem::path> absoluteVariable(const EnvironmentLookup& environment,
-                                                      std::string_view name) {
-    const auto value = environment(name);
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
-    std::filesystem::path path(*value);
-    if (!path.is_absolute()) {
-        return std::nullopt;
-    }
-    return path;
-}
-
 std::optional<UserFolderKind> kindForVariable(std::string_view name) {
     if (name == "XDG_DOWNLOAD_DIR") {
         return UserFolderKind::downloads;
@@ -81,7 +68,7 @@ std::string_view trimmedASCII(std::string_view text) {
 
 std::filesystem::path currentUserHomeFolder(const EnvironmentLookup& environment,
                                             const LinuxUserLibrary::HomeLookup& passwordHome) {
-    if (auto home = absoluteVariable(environment, "HOME")) {
+    if (auto home = absolutePathVariable(environment, "HOME")) {
         return *home;
     }
     if (passwordHome) {
@@ -142,7 +129,7 @@ LinuxUserFolders::LinuxUserFolders(const EnvironmentLookup& environment,
                                    const LinuxUserLibrary::HomeLookup& passwordHome)
     : home_(currentUserHomeFolder(environment, passwordHome)) {
     const auto configHome =
-        absoluteVariable(environment, "XDG_CONFIG_HOME").value_or(home_ / ".config");
+        absolutePathVariable(environment, "XDG_CONFIG_HOME").value_or(home_ / ".config");
     try {
         const auto data =
             readFileBounded(configHome / "user-dirs.dirs", maximumUserDirectoriesFileSize);

@@ -50,29 +50,12 @@ std::optional<std::filesystem::path> passwordDatabaseHome() {
     return std::filesystem::path(result->pw_dir);
 }
 
-namespace {
-
-std::optional<std::filesystem::path> absoluteVariable(const EnvironmentLookup& environment,
-                                                      std::string_view name) {
-    const auto value = environment(name);
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
-    std::filesystem::path path(*value);
-    if (!path.is_absolute()) {
-        return std::nullopt;
-    }
-    return path;
-}
-
-} // namespace
-
 UserLibraryFolders LinuxUserLibrary::foldersFor(const EnvironmentLookup& environment,
                                                 const HomeLookup& home) {
     std::optional<std::filesystem::path> homeFolder;
     const auto homeOrThrow = [&]() -> const std::filesystem::path& {
         if (!homeFolder) {
-            homeFolder = absoluteVariable(environment, "HOME");
+            homeFolder = absolutePathVariable(environment, "HOME");
             if (!homeFolder) {
                 homeFolder = home();
             }
@@ -84,7 +67,7 @@ UserLibraryFolders LinuxUserLibrary::foldersFor(const EnvironmentLookup& environ
         return *homeFolder;
     };
     const auto base = [&](std::string_view variable, std::string_view fallback) {
-        if (auto path = absoluteVariable(environment, variable)) {
+        if (auto path = absolutePathVariable(environment, variable)) {
             return *path;
         }
         return homeOrThrow() / fallback;
@@ -97,7 +80,7 @@ UserLibraryFolders LinuxUserLibrary::foldersFor(const EnvironmentLookup& environ
     folders.logs = base("XDG_STATE_HOME", ".local/state");
     folders.diagnosticReports = folders.logs / "DiagnosticReports";
     folders.preferences = base("XDG_CONFIG_HOME", ".config");
-    folders.temporary = absoluteVariable(environment, "TMPDIR").value_or("/tmp");
+    folders.temporary = absolutePathVariable(environment, "TMPDIR").value_or("/tmp");
     return folders;
 }
 

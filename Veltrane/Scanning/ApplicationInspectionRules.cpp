@@ -7,6 +7,7 @@
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/FileIO.h"
@@ -80,18 +81,7 @@ std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& tex
 } // namespace
 
 const std::set<std::string, std::less<>>& excludedComponentBundleIdentifiers() {
-    static const std::set<std::string, std::less<>> identifiers = {
-        "com.anthropic.claude-code-url-handler",
-        "com.logi.optionsplus.driverhost",
-        "com.logi.pluginservice",
-        "com.logitech.manager.uninstaller",
-        "com.nousresearch.hermes.setup",
-        "com.samsung.uninstall",
-        "com.synology.c2identityagent.notify",
-        "com.synology.c2identityagent.uninstaller",
-        "org.python.idle",
-    };
-    return identifiers;
+    return auxiliaryBundleIdentifiers();
 }
 
 std::optional<std::string> firstNonEmptyInfoString(const std::vector<std::string_view>& keys,

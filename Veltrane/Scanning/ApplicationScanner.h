@@ -20,8 +20,25 @@
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
+#include "Veltrane/Updates/MacOSSystemVersion.h"
 
 namespace veltrane {
+
+class AdobeCreativeCloudDesktopUpdateScanner;
+class AdobeCreativeCloudUpdateScanner;
+class CargoPackageScanner;
+class CatalogInventoryPolicyProvider;
+class CatalogNestedInventoryScanner;
+class ComposerGlobalPackageScanner;
+class GoPackageScanner;
+class HermesAgentUpdateScanner;
+class HomebrewFormulaScanner;
+class HomebrewNonAppCaskScanner;
+class LogitechOptionsUpdateScanner;
+class NPMGlobalPackageScanner;
+class PythonPackageScanner;
+class SOFAMacOSSecurityProvider;
 
 // The running applications, read on the main thread: the identifiers of those without a bundle
 // URL and the resolved bundle paths of those with one.
@@ -86,6 +103,38 @@ struct ApplicationScanner {
     // Every debug-log line of the scanner goes through it; empty: lines are dropped.
     ScanDebugEventRecorder debugEventRecorder;
     std::function<bool()> includesBetaUpdates;
+
+    // ---- Ecosystem scanners and publisher services of the provider tasks ----
+    // Each is absent until its ecosystem is configured; an absent one is left out of the scan.
+    std::shared_ptr<const PythonPackageScanner> pythonPackageScanner;
+    std::shared_ptr<const CargoPackageScanner> cargoPackageScanner;
+    std::shared_ptr<const GoPackageScanner> goPackageScanner;
+    std::shared_ptr<const NPMGlobalPackageScanner> npmGlobalPackageScanner;
+    std::shared_ptr<const ComposerGlobalPackageScanner> composerGlobalPackageScanner;
+    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulaScanner;
+    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCaskScanner;
+    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner>
+        adobeCreativeCloudDesktopUpdateScanner;
+    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> adobeCreativeCloudUpdateScanner;
+    std::shared_ptr<const LogitechOptionsUpdateScanner> logitechOptionsUpdateScanner;
+    std::shared_ptr<const HermesAgentUpdateScanner> hermesAgentUpdateScanner;
+    // The installed Creative Cloud Desktop version from Adobe's own records; empty: none known.
+    std::function<std::optional<std::string>()> adobeCreativeCloudDesktopVersionProvider;
+    // The hosted catalog's nested-inventory policies; absent while the hosted catalog is off.
+    std::shared_ptr<const CatalogInventoryPolicyProvider> catalogInventoryPolicyProvider;
+    std::shared_ptr<const CatalogNestedInventoryScanner> catalogInventoryScanner;
+
+    // ---- System software updates ----
+    std::shared_ptr<const MacOSSoftwareUpdateChecker> macOSSoftwareUpdateChecker;
+    std::shared_ptr<const SOFAMacOSSecurityProvider> sofaMacOSSecurityProvider;
+    // The running system's version; empty: an empty version is passed on.
+    std::function<MacOSSystemVersion()> macOSSystemVersionProvider;
+    // Builds the item of one offer; empty: no offer becomes an item, and merges keep the system
+    // rows they have.
+    MacOSSoftwareUpdateItemBuilder macOSSoftwareUpdateItemBuilder;
+
+    // Times the provider tasks and dates what they build. Null: the system clock.
+    const Clock* clock = nullptr;
 
     // ---- Platform ----
     // Where progress handlers and the running-application snapshot run. Null: they run on the

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/NumberText.h"
 #include "Veltrane/Support/Text.h"
@@ -72,7 +73,9 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
                                 installedSourcesCheckedTitle, stop)
             : lookUpCatalogEntries(applications, refreshPolicy, ApplicationScanProgressHandler{},
                                    providers, installedSourcesCheckedTitle,
-                                   context.lookupRunSettings, stop);
+                                   context.lookupRunSettings ? *context.lookupRunSettings
+                                                             : CatalogProviderLookupRunSettings{},
+                                   stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }

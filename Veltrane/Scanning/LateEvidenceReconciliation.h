@@ -18,7 +18,6 @@
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
-#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
@@ -29,6 +28,10 @@ namespace veltrane {
 
 // The decoded public macOS security feed. The steps here only pass it on, so it stays opaque.
 struct SOFAMacOSSecurityFeed;
+// Declared with the catalog lookup run (CatalogProviderLookupRun.h), which callers that wire or
+// call the lookup include. Kept out of this header because the provider tasks include it too.
+struct CatalogProviderLookupSummary;
+struct CatalogProviderLookupRunSettings;
 
 inline constexpr std::string_view lateReconciliationLogCategory = "scan-late-reconciliation";
 // The provider type whose presence makes the installed-sources check start a capture of new
@@ -47,8 +50,8 @@ struct InstalledSourcesCheckContext {
         const CatalogProviderList& providers, const std::vector<AppInventoryItem>& applications,
         CatalogMetadataRefreshPolicy refreshPolicy, std::string_view title, std::stop_token stop)>
         runLookup;
-    // What the real lookup run works with.
-    CatalogProviderLookupRunSettings lookupRunSettings;
+    // What the real lookup run works with. Null: the default settings.
+    std::shared_ptr<const CatalogProviderLookupRunSettings> lookupRunSettings;
     // Starts a background capture of new GitHub downloads and returns once it is started (the
     // capture goes on by itself). Empty: the scanner has no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceReconciliation.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 

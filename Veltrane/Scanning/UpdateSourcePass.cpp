@@ -32,9 +32,12 @@ public:
     void start(TaskGroup<void>& group, std::string_view name, const ApplicationScanner& scanner,
                F body) {
         started_ = true;
-        auto result = result_;
-        auto spawned = group.spawn([result, body = std::move(body), name = std::string(name),
-                                    recorder = scanner.debugEventRecorder](std::stop_token stop) {
+        // A child that never runs (the pass was stopped before its turn) drops its function
+        // unrun; the guard then answers empty, so that `take` never waits for it in vain.
+        auto guard = std::make_shared<EmptyUnlessResolved>(result_);
+        (void)group.spawn([guard, body = std::move(body), name = std::string(name),
+                           recorder = scanner.debugEventRecorder](std::stop_token stop) {
+            const auto& result = guard->result;
             try {
                 result->resolve(body(stop));
             } catch (const std::exception& error) {
@@ -54,9 +57,6 @@ public:
                 result->resolve(T{});
             }
         });
-        if (!spawned) {
-            result_->resolve(T{});
-        }
     }
 
     // The task's result; empty when it was not started.
@@ -68,6 +68,23 @@ public:
     }
 
 private:
+    struct EmptyUnlessResolved {
+        explicit EmptyUnlessResolved(std::shared_ptr<OneShot<T>> value)
+            : result(std::move(value)) {}
+        ~EmptyUnlessResolved() {
+            try {
+                result->resolve(T{});
+            } catch (...) {
+                // Nothing more to do in a destructor; the value stays unset only if memory ran
+                // out, and the pass ends with the process then anyway.
+            }
+        }
+        EmptyUnlessResolved(const EmptyUnlessResolved&) = delete;
+        EmptyUnlessResolved& operator=(const EmptyUnlessResolved&) = delete;
+
+        std::shared_ptr<OneShot<T>> result;
+    };
+
     bool started_ = false;
     std::shared_ptr<OneShot<T>> result_ = std::make_shared<OneShot<T>>();
 };
@@ -160,7 +177,7 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     const ScanProviderFailuresHandler& reportFailures,
     const LateUpdateEvidenceHandler& lateEvidenceHandler, const std::stop_token& stop) {
     using Items = std::vector<AppInventoryItem>;
-    const auto& tasks = services.tasks;
+    const UpdateSourcePassTasks tasks = withScannerProviderTasks(services.tasks, scanner);
 
     // 1-3. The applications the update sources are asked about, in name order.
     Items lookup;
@@ -243,12 +260,12 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     if (tasks.scanHomebrewFormulae) {
         formulae.start(group, "homebrewFormulae", scanner, [&](std::stop_token token) {
-            return tasks.scanHomebrewFormulae(sendProgress, reportFailures, token);
+            return tasks.scanHomebrewFormulae(progress, reportFailures, token);
         });
     }
     if (tasks.scanHomebrewNonAppCasks) {
         casks.start(group, "homebrewNonAppCasks", scanner, [&](std::stop_token token) {
-            return tasks.scanHomebrewNonAppCasks(lookup, sendProgress, reportFailures, token);
+            return tasks.scanHomebrewNonAppCasks(lookup, progress, reportFailures, token);
         });
     }
     if (tasks.scanAdobeCreativeCloudDesktop) {
@@ -259,17 +276,17 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     if (tasks.scanAdobeCreativeCloud) {
         creativeCloud.start(group, "adobeCreativeCloud", scanner, [&](std::stop_token token) {
-            return tasks.scanAdobeCreativeCloud(lookup, sendProgress, token);
+            return tasks.scanAdobeCreativeCloud(lookup, progress, token);
         });
     }
     if (tasks.scanLogitechOptions) {
         logitech.start(group, "logitechOptions", scanner, [&](std::stop_token token) {
-            return tasks.scanLogitechOptions(lookup, sendProgress, token);
+            return tasks.scanLogitechOptions(lookup, progress, token);
         });
     }
     if (tasks.scanHermesAgent) {
         hermes.start(group, "hermesAgent", scanner, [&](std::stop_token token) {
-            return tasks.scanHermesAgent(lookup, sendProgress, token);
+            return tasks.scanHermesAgent(lookup, progress, token);
         });
     }
 
@@ -368,7 +385,8 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
         services.lateReconciliationCoordinator) {
         InstalledSourcesCheckContext check = services.installedSourcesCheck;
         if (!check.runLookup) {
-            check.lookupRunSettings = lookupSettings;
+            check.lookupRunSettings =
+                std::make_shared<const CatalogProviderLookupRunSettings>(lookupSettings);
         }
         if (!check.debugEventRecorder) {
             check.debugEventRecorder = scanner.debugEventRecorder;

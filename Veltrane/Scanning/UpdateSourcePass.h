@@ -21,70 +21,13 @@
 #include "Veltrane/Scanning/ProviderResultMerge.h"
 #include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Scanning/UpdateSourcePassTasks.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {
 
 struct ApplicationScanner;
-
-// Receives provider failures of a scan; the sender waits for it to return.
-using ScanProviderFailuresHandler = std::function<void(const std::vector<ScanProviderFailure>&)>;
-// Receives each late evidence result of a scan, on the coordinator's step thread.
-using LateUpdateEvidenceHandler = std::function<void(const LateUpdateEvidenceReconciliation&)>;
-
-// What the Adobe Creative Cloud task of a pass found: its results bound to the rule that applies
-// them to a row, and the shared component rows.
-struct AdobeCreativeCloudPassResult {
-    PublisherServiceResults::RowRule applyToRow;
-    std::vector<AppInventoryItem> components;
-};
-
-// The provider tasks of the pass that belong to other areas. Each one left empty is left out of
-// the pass: it is not started and contributes nothing. A task never throws by contract (it logs
-// and reports its own failures and answers empty); should one throw anyway, the pass logs it and
-// counts its result as empty. Every task receives a stop token that is stopped when the pass is
-// cancelled, and a progress handler that already runs on the main thread.
-struct UpdateSourcePassTasks {
-    using Items = std::vector<AppInventoryItem>;
-    using ResultRules = std::map<std::string, PublisherServiceResults::RowRule>;
-
-    // Nested plug-ins and components: applications, existing items, categories, failures.
-    std::function<Items(const Items&, const Items&, const UpdateScanCategories&,
-                        const ScanProviderFailuresHandler&, std::stop_token)>
-        scanPluginsAndComponents;
-    // Package scanners: categories and existing items.
-    std::function<Items(const UpdateScanCategories&, const Items&, std::stop_token)> scanGoTools;
-    std::function<Items(const UpdateScanCategories&, const Items&, std::stop_token)>
-        scanCargoCrates;
-    std::function<Items(const UpdateScanCategories&, const Items&, std::stop_token)>
-        scanPythonPackages;
-    std::function<Items(const UpdateScanCategories&, std::stop_token)> scanNPMGlobalPackages;
-    std::function<Items(const UpdateScanCategories&, const Items&, std::stop_token)>
-        scanComposerGlobalPackages;
-    // Homebrew: progress and failures; the non-app casks also the applications.
-    std::function<Items(const ApplicationScanProgressHandler&, const ScanProviderFailuresHandler&,
-                        std::stop_token)>
-        scanHomebrewFormulae;
-    std::function<Items(const Items&, const ApplicationScanProgressHandler&,
-                        const ScanProviderFailuresHandler&, std::stop_token)>
-        scanHomebrewNonAppCasks;
-    // Publisher services over the applications: results by item id, each bound to its rule.
-    // Creative Cloud Desktop may answer nothing (counted as no results).
-    std::function<std::optional<ResultRules>(const Items&, std::stop_token)>
-        scanAdobeCreativeCloudDesktop;
-    std::function<AdobeCreativeCloudPassResult(const Items&, const ApplicationScanProgressHandler&,
-                                               std::stop_token)>
-        scanAdobeCreativeCloud;
-    std::function<ResultRules(const Items&, const ApplicationScanProgressHandler&, std::stop_token)>
-        scanLogitechOptions;
-    std::function<ResultRules(const Items&, const ApplicationScanProgressHandler&, std::stop_token)>
-        scanHermesAgent;
-    // Android Studio components: applications, the catalog entries of the lookup, categories.
-    std::function<Items(const Items&, const CatalogEntriesByKey&, const UpdateScanCategories&,
-                        std::stop_token)>
-        scanAndroidStudioComponents;
-};
 
 // The collaborators of the update-source pass and its enrichment that the scanner value carries
 // (shared between its copies). Everything left empty is absent: no providers, no late steps, no

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Support/URL.h"
 
 namespace veltrane {
 
@@ -23,5 +24,9 @@ public:
          const std::optional<std::string>& environmentRootPath,
          const std::vector<AppInventoryItem>& existingItems, std::stop_token stop) const = 0;
 };
+
+// A file URL with its symbolic links resolved. When the path does not exist, its parent is
+// resolved (the same way, up the tree) and the missing last component appended.
+[[nodiscard]] URL realpathResolvedURL(const URL& url);
 
 } // namespace veltrane

@@ -14,14 +14,18 @@
 
 #include "Veltrane/Platform/Workspace.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LocalApplicationScan.h"
 #include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Scanning/SingleApplicationCheck.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 #include "Veltrane/Updates/MacOSSystemVersion.h"
+#include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
+#include "Veltrane/Vendors/AndroidStudioRules.h"
 
 namespace veltrane {
 
@@ -33,6 +37,7 @@ class CatalogNestedInventoryScanner;
 class ComposerGlobalPackageScanner;
 class GoPackageScanner;
 class HermesAgentUpdateScanner;
+class HomebrewAPIMetadataRefresher;
 class HomebrewFormulaScanner;
 class HomebrewNonAppCaskScanner;
 class LogitechOptionsUpdateScanner;
@@ -144,6 +149,21 @@ struct ApplicationScanner {
     std::shared_ptr<const Workspace> workspace;
     // The home folder and volumes the default roots are computed from, looked up afresh per scan.
     std::function<ScanRootEnvironment()> rootEnvironment = currentScanRootEnvironment;
+
+    // ---- Catalogs and single-item checks ----
+    // Every collaborator here is optional: one that is absent (its subsystem is not available to
+    // this build, or switched off) is left out, and the checks that need it give nothing. The
+    // ecosystem scanners and the nested inventory above serve these checks too.
+    // The catalog providers and how a lookup run asks them.
+    CatalogProviderLookupRunSettings catalogLookup;
+    AndroidStudioComponentScannerFactory androidStudioComponentScannerFactory;
+    // Recognises the Android Studio application among inspected rows.
+    std::function<bool(const AppInventoryItem&)> isAndroidStudioApplication =
+        isAndroidStudioApplicationItem;
+    // The application's one Homebrew metadata refresher.
+    std::shared_ptr<HomebrewAPIMetadataRefresher> homebrewMetadataRefresher;
+    // The publisher services a single-application check asks.
+    SingleApplicationPublisherChecks singleApplicationPublisherChecks;
 
     // The local scan. Takes the running-application snapshot on the main thread, runs the local
     // inspection under its deadline and returns the applications sorted by name. With

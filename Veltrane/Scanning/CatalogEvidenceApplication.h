@@ -19,6 +19,7 @@
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/CatalogEntryFilters.h"
+#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Services/DOSBoxRuntime.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Date.h"
@@ -56,9 +57,7 @@ inline constexpr std::string_view boom3DBundleIdentifier = "com.globaldelight.Bo
 
 // Texts written into `updateCheckError`. Exact: the early outcome for an unavailable source
 // compares the provider's message with the first one character for character.
-inline constexpr std::string_view updateSourceUnavailableMessage =
-    "Update source unavailable. Downloads remain blocked until the publisher’s source is "
-    "verified again.";
+using veltrane::updateSourceUnavailableMessage;
 inline constexpr std::string_view installerVerificationMessage =
     "Verifying installer. Veltrane is checking the publisher’s package before offering this "
     "update.";

@@ -27,8 +27,6 @@ namespace veltrane {
 
 class CatalogProviderProgressCoordinator;
 
-inline constexpr std::string_view scanProviderLogCategory = "scan-provider";
-
 // One provider of a run.
 struct CatalogProviderLookupDescriptor {
     // The provider's position in the run's ordered provider list, from 0.

@@ -38,12 +38,6 @@ struct CatalogProviderLookupSummary {
     bool operator==(const CatalogProviderLookupSummary&) const = default;
 };
 
-// The message of a provider whose source is unavailable for an item; it reaches the summary only
-// when no provider of the same identifier returned an entry for the item.
-inline constexpr std::string_view updateSourceUnavailableMessage =
-    "Update source unavailable. Downloads remain blocked until the publisher\u2019s source is "
-    "verified again.";
-
 inline constexpr std::string_view catalogsCheckedTitle = "Catalogs Checked";
 inline constexpr std::string_view installedSourcesCheckedTitle = "Installed Sources Checked";
 

@@ -34,6 +34,16 @@ struct ScanProviderFailure {
 
 // The display name of the hosted catalog provider, which stands for the hosted catalog service
 // among the failed source names.
+// The debug-log category of update-source checks during a scan.
+inline constexpr std::string_view scanProviderLogCategory = "scan-provider";
+
+// The message of a provider whose source is unavailable for an item; it reaches the summary only
+// when no provider of the same identifier returned an entry for the item. Exact: the evidence
+// application compares provider messages with it character for character.
+inline constexpr std::string_view updateSourceUnavailableMessage =
+    "Update source unavailable. Downloads remain blocked until the publisher\u2019s source is "
+    "verified again.";
+
 inline constexpr std::string_view hostedCatalogProviderDisplayName = "Veltrane Catalog";
 
 // The one network problem of a scan that the main window shows as a banner above the inventory.

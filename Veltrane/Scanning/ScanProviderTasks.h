@@ -27,8 +27,6 @@ namespace veltrane {
 // Receives the failures of a provider for the scan's network banner; the task waits for it to
 // return before it returns itself.
 using ScanProviderFailureHandler = std::function<void(const std::vector<ScanProviderFailure>&)>;
-
-inline constexpr std::string_view scanProviderLogCategory = "scan-provider";
 inline constexpr std::string_view homebrewFormulaProviderName = "Homebrew Formula";
 inline constexpr std::string_view homebrewNonAppCaskProviderName = "Homebrew Non-App Cask";
 inline constexpr std::string_view logitechOptionsBundleIdentifier = "com.logi.optionsplus";

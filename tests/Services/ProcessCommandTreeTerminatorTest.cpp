@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,20 @@ std::shared_ptr<ProcessCommandChild> spawnShell(const std::string& script,
         return nullptr;
     }
     return std::make_shared<ProcessCommandChild>(pid);
+}
+
+// Whether the process has set SIGTERM to be ignored (its shell ran `trap '' TERM`), read from
+// the kernel's mask of ignored signals, so a test never signals it before the trap is in place.
+bool ignoresTerminationSignal(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask & (1ULL << (SIGTERM - 1))) != 0;
+        }
+    }
+    return false;
 }
 
 // Hang guard: waits until `predicate` holds.
@@ -82,7 +98,7 @@ TEST(ProcessCommandTreeTerminatorTest, KillPassStopsAndKillsSurvivorsButNeverARe
     ASSERT_TRUE(eventually([&] {
         stubbornIdentity = Terminator::readIdentity(stubborn->pid());
         bystanderIdentity = Terminator::readIdentity(bystander->pid());
-        return stubbornIdentity && bystanderIdentity;
+        return stubbornIdentity && bystanderIdentity && ignoresTerminationSignal(stubborn->pid());
     }));
     // The bystander's identifier with another start time: as if the identifier had been reused.
     Terminator::Identity reused = *bystanderIdentity;

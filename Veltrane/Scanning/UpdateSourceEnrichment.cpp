@@ -127,7 +127,7 @@ Items enrichUpdateSources(const ApplicationScanner& scanner, const Items& applic
     };
 
     // 1-7. The fallback inventory.
-    PrivateApplicationPolicy* exclusionPolicy = services->lookup.exclusionPolicy.get();
+    PrivateApplicationPolicy* exclusionPolicy = scanner.catalogLookup.exclusionPolicy.get();
     const Items filteredApplications = withoutExcludedItems(applications, exclusionPolicy);
     const Items filteredPackages = withoutExcludedItems(packageItems, exclusionPolicy);
     const MonotonicTime start = clock.monotonicNow();

@@ -10,6 +10,7 @@
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
+#include "Veltrane/Scanning/MacOSUpdateProviders.h"
 #include "Veltrane/Support/OneShot.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
@@ -126,13 +127,43 @@ lateEvidenceProviders(const ApplicationScanner& scanner, const UpdateSourcePassS
     }
     std::vector<std::shared_ptr<const CatalogProvider>> providers;
     if (services.githubDownloadedArtifactProvenanceCapturer) {
-        for (const auto& provider : services.lookup.catalogProviders) {
+        for (const auto& provider : scanner.catalogLookup.catalogProviders) {
             if (provider && provider->typeName() == gitHubProvenanceCatalogProviderTypeName) {
                 providers.push_back(provider);
             }
         }
     }
     return providers;
+}
+
+// The macOS step as the services give it, else from the scanner's own checker. The step may
+// outlive the pass, so it holds a copy of the scanner without the services (which hold the
+// coordinator that runs the step).
+MacOSReconciliationContext macOSReconciliationContext(const ApplicationScanner& scanner,
+                                                      const UpdateSourcePassServices& services) {
+    MacOSReconciliationContext context = services.macOSReconciliation;
+    if (context.checkMacOSSoftwareUpdates || !scanner.macOSSoftwareUpdateChecker) {
+        return context;
+    }
+    auto detached = std::make_shared<ApplicationScanner>(scanner);
+    detached->updateSourcePassServices.reset();
+    context.checkMacOSSoftwareUpdates = [detached](std::stop_token stop) {
+        return checkMacOSSoftwareUpdates(*detached, std::move(stop));
+    };
+    if (!context.fetchSOFAMacOSSecurityFeed) {
+        context.fetchSOFAMacOSSecurityFeed = [detached](std::stop_token stop) {
+            return fetchSOFAMacOSSecurityFeed(*detached, std::move(stop));
+        };
+    }
+    if (!context.mergeMacOSSoftwareUpdateItems) {
+        context.mergeMacOSSoftwareUpdateItems =
+            [detached](const std::vector<AppInventoryItem>& existing,
+                       const std::vector<MacOSSoftwareUpdate>& offers,
+                       const std::shared_ptr<const SOFAMacOSSecurityFeed>& feed) {
+                return mergeMacOSSoftwareUpdateItems(*detached, existing, offers, feed);
+            };
+    }
+    return context;
 }
 
 } // namespace
@@ -194,7 +225,7 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
         for (const auto& item : lookup) {
             bundleIdentifiers.insert(item.bundleIdentifier);
         }
-        const auto providerCount = services.lookup.catalogProviders.size();
+        const auto providerCount = scanner.catalogLookup.catalogProviders.size();
         sendProgress({ApplicationScanPhase::loadingCatalog, "Checking Catalogs",
                       "Looking up update metadata for " + std::to_string(bundleIdentifiers.size()) +
                           " bundle IDs.",
@@ -202,7 +233,7 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
                       static_cast<std::int64_t>(providerCount == 0 ? 1 : providerCount)});
     }
 
-    CatalogProviderLookupRunSettings lookupSettings = services.lookup;
+    CatalogProviderLookupRunSettings lookupSettings = scanner.catalogLookup;
     if (lookupSettings.mainExecutor == nullptr) {
         lookupSettings.mainExecutor = scanner.mainExecutor;
     }
@@ -368,8 +399,9 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
                      isCommandLineToolsRow);
     }
     const auto providers = lateEvidenceProviders(scanner, services);
-    const bool checksMacOS =
-        static_cast<bool>(services.macOSReconciliation.checkMacOSSoftwareUpdates);
+    const MacOSReconciliationContext macOSReconciliation =
+        macOSReconciliationContext(scanner, services);
+    const bool checksMacOS = static_cast<bool>(macOSReconciliation.checkMacOSSoftwareUpdates);
     scanner.record(VeltraneDebugLogLevel::info, lateReconciliationLogCategory,
                    "Late reconciliation scheduled; unresolvedApplications=" +
                        std::to_string(merged.unresolvedApplications.size()) +
@@ -405,7 +437,7 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
             apply);
     }
     if (checksMacOS && services.lateMacOSReconciliationCoordinator) {
-        MacOSReconciliationContext reconciliation = services.macOSReconciliation;
+        MacOSReconciliationContext reconciliation = macOSReconciliation;
         if (!reconciliation.debugEventRecorder) {
             reconciliation.debugEventRecorder = scanner.debugEventRecorder;
         }

@@ -33,20 +33,18 @@ struct ApplicationScanner;
 // (shared between its copies). Everything left empty is absent: no providers, no late steps, no
 // provider tasks.
 struct UpdateSourcePassServices {
-    // The catalog lookup run of the pass: the scanner's `catalogProviders`, their deadlines, the
-    // developer exclusion policy and the main thread.
-    CatalogProviderLookupRunSettings lookup;
     // The providers the late installed-sources check asks when the scan routes automatic metadata
     // through the hosted catalog, in order.
     std::vector<std::shared_ptr<const CatalogProvider>> sourceDiscoveryCatalogProviders;
     // Starts a background capture of new GitHub downloads. Empty: no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;
     // The installed-sources check. With an empty `runLookup` the real lookup run works with the
-    // pass's own lookup settings above; an empty recorder is the scanner's; an empty capturer is
+    // scanner's `catalogLookup` settings; an empty recorder is the scanner's; an empty capturer is
     // the one above.
     InstalledSourcesCheckContext installedSourcesCheck;
-    // The macOS reconciliation. An empty `checkMacOSSoftwareUpdates` means the scanner has no
-    // software-update checker, and no macOS step is scheduled; an empty recorder is the scanner's.
+    // The macOS reconciliation. While `checkMacOSSoftwareUpdates` is empty, the scanner's own
+    // software-update checker, security feed and item builder are used when it has a checker;
+    // without either no macOS step is scheduled. An empty recorder is the scanner's.
     MacOSReconciliationContext macOSReconciliation;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateReconciliationCoordinator;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateMacOSReconciliationCoordinator;

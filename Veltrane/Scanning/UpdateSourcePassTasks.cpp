@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Veltrane/Scanning/AndroidStudioComponentRefresh.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/PluginsAndComponentsProvider.h"
 #include "Veltrane/Scanning/ScanProviderTasks.h"
@@ -98,6 +99,14 @@ UpdateSourcePassTasks withScannerProviderTasks(UpdateSourcePassTasks tasks,
             (void)veltrane::scanHermesAgent(scanner, applications, progress, std::move(stop));
             return UpdateSourcePassTasks::ResultRules{};
         };
+    }
+    if (!tasks.scanAndroidStudioComponents) {
+        tasks.scanAndroidStudioComponents =
+            [&scanner](const Items& applications, const CatalogEntriesByKey& entries,
+                       const UpdateScanCategories& categories, std::stop_token stop) {
+                return veltrane::scanAndroidStudioComponents(scanner, applications, entries,
+                                                             categories, std::move(stop));
+            };
     }
     return tasks;
 }

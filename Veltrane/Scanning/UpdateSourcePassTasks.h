@@ -83,11 +83,10 @@ struct UpdateSourcePassTasks {
         scanAndroidStudioComponents;
 };
 
-// `tasks` with every empty slot but the Android Studio components filled with the scanner's own
-// provider task, which holds `scanner` by reference (the pass joins every task before it
-// returns). The publisher services' results change no row yet: the vendor rules that apply them
-// to rows are not part of this build, so they come back as empty rules (rows unchanged), never as
-// offers; the Adobe component rows are kept.
+// `tasks` with every empty slot filled with the scanner's own provider task, which holds `scanner`
+// by reference (the pass joins every task before it returns). The publisher services' results
+// change no row yet: the vendor rules that apply them to rows are not part of this build, so they
+// come back as empty rules (rows unchanged), never as offers; the Adobe component rows are kept.
 [[nodiscard]] UpdateSourcePassTasks withScannerProviderTasks(UpdateSourcePassTasks tasks,
                                                              const ApplicationScanner& scanner);
 

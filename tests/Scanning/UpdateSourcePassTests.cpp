@@ -12,6 +12,7 @@
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"
+#include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 
 #include "tests/Scanning/CatalogProviderTestSupport.h"
 #include "tests/Scanning/UpdateSourcePassTestSupport.h"
@@ -274,6 +275,34 @@ TEST(UpdateSourcePassTest, MacOSStepIsScheduledWithCommandLineToolsRowsOnlyWhenC
                                         : std::vector<std::string>{});
         EXPECT_TRUE(services.lateMacOSReconciliationCoordinator->waitForRunningSteps(0, hangGuard));
     }
+}
+
+class CountingChecker final : public MacOSSoftwareUpdateChecker {
+public:
+    [[nodiscard]] MacOSSoftwareUpdateCheckResult check(std::stop_token) const override {
+        checked.resolve(true);
+        return {};
+    }
+    mutable OneShot<bool> checked;
+};
+
+TEST(UpdateSourcePassTest, TheScannersOwnCheckerRunsTheMacOSStep) {
+    RecordedDebugLines lines;
+    ApplicationScanner scanner;
+    scanner.debugEventRecorder = lines.recorder();
+    const auto checker = std::make_shared<CountingChecker>();
+    scanner.macOSSoftwareUpdateChecker = checker;
+    UpdateSourcePassServices services;
+    services.lateMacOSReconciliationCoordinator =
+        std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
+
+    (void)runPass(scanner, services, {});
+
+    EXPECT_TRUE(checker->checked.waitFor(hangGuard));
+    EXPECT_EQ(lines.lines("scan-late-reconciliation").front(),
+              "Late reconciliation scheduled; unresolvedApplications=0; providers=0; "
+              "checksMacOSSoftwareUpdate=true.");
+    EXPECT_TRUE(services.lateMacOSReconciliationCoordinator->waitForRunningSteps(0, hangGuard));
 }
 
 } // namespace

@@ -88,8 +88,9 @@ struct ApplicationScanner {
     bool routesAutomaticMetadataThroughHostedCatalog = false;
     CatalogProviderScanPolicy catalogProviderScanPolicy;
     InventoryEnrichmentScanPolicy inventoryEnrichmentScanPolicy;
-    // The providers, provider tasks and late-evidence coordinators of the update-source pass.
-    // Null: a pass with no providers, no provider tasks and no late steps.
+    // What the update-source pass adds to the fields here: source-discovery providers, task
+    // overrides and the late-evidence coordinators. Null: the scanner's own provider tasks, no
+    // source-discovery providers and no coordinators (no late steps).
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     LocalApplicationScanPolicy localInventoryScanPolicy;
     std::function<bool()> oneDriveProductionFeedEligibility;

@@ -69,6 +69,8 @@ runningApplicationPathsAndBundleIdentifiers(const Workspace& workspace);
 homebrewPrefetchExecutable(VeltraneArchitecture architecture,
                            const std::function<bool(const URL&)>& isExecutableFile);
 
+struct UpdateSourcePassServices;
+
 // A value: every task that uses it works on its own copy. Copies share the inspection caches
 // and the collaborators held by pointer.
 struct ApplicationScanner {
@@ -86,6 +88,10 @@ struct ApplicationScanner {
     bool routesAutomaticMetadataThroughHostedCatalog = false;
     CatalogProviderScanPolicy catalogProviderScanPolicy;
     InventoryEnrichmentScanPolicy inventoryEnrichmentScanPolicy;
+    // What the update-source pass adds to the fields here: source-discovery providers, task
+    // overrides and the late-evidence coordinators. Null: the scanner's own provider tasks, no
+    // source-discovery providers and no coordinators (no late steps).
+    std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     LocalApplicationScanPolicy localInventoryScanPolicy;
     std::function<bool()> oneDriveProductionFeedEligibility;
     std::optional<std::vector<URL>> googleTicketStoreURLs;

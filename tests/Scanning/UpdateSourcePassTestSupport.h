@@ -1,0 +1,88 @@
+#pragma once
+
+// Small pieces the update-source pass and enrichment tests share: a debug-line recorder, named
+// rows and a provider task that waits for its stop.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Support/OneShot.h"
+
+#include "tests/support/InventoryItemFixtures.h"
+
+namespace veltrane::testing {
+
+// Keeps every debug line of a scanner as "category|message".
+class RecordedDebugLines {
+public:
+    [[nodiscard]] ScanDebugEventRecorder recorder() {
+        return [this](VeltraneDebugLogLevel, std::string_view category, std::string_view message) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::string(category) + "|" + std::string(message));
+        };
+    }
+    [[nodiscard]] std::vector<std::string> lines(std::string_view category) const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> found;
+        const std::string prefix = std::string(category) + "|";
+        for (const auto& line : lines_) {
+            if (line.starts_with(prefix)) {
+                found.push_back(line.substr(prefix.size()));
+            }
+        }
+        return found;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// An application row named `name` with its own id, path and bundle identifier.
+inline AppInventoryItem namedApplication(const std::string& name) {
+    return makeTestItem([&name](AppInventoryItem& item) {
+        item.id = item.path = "/Applications/" + name + ".app";
+        item.name = name;
+        item.bundleIdentifier = "com.example." + name;
+    });
+}
+
+// A package row of `kind` whose name is `name`.
+inline AppInventoryItem namedPackage(TestPackageKind kind, const std::string& name) {
+    auto item = makeTestPackageRow(kind, name);
+    item.name = name;
+    return item;
+}
+
+// The macOS rows the pass leaves to the macOS steps.
+inline std::vector<AppInventoryItem> macOSRows() {
+    return {makeTestItem([](AppInventoryItem& item) {
+                item.id = item.path = "macos";
+                item.name = "macOS";
+                item.bundleIdentifier = "com.apple.macOS";
+            }),
+            makeTestItem([](AppInventoryItem& item) {
+                item.id = item.path = "/System/Library/CoreServices/Software Update.app";
+                item.name = "Software Update";
+                item.bundleIdentifier = "com.apple.SoftwareUpdate";
+            }),
+            makeTestItem([](AppInventoryItem& item) {
+                item.id = item.path = "/System/Library/CoreServices/SystemVersion.plist";
+                item.name = "System Version";
+                item.bundleIdentifier = "com.apple.systemversion";
+            })};
+}
+
+inline std::vector<std::string> namesOf(const std::vector<AppInventoryItem>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) {
+        names.push_back(item.name);
+    }
+    return names;
+}
+
+} // namespace veltrane::testing

@@ -33,12 +33,14 @@ struct ApplicationScanner;
 using CatalogProviderFailureMessages = std::map<std::string, std::string>;
 
 namespace catalogevidence {
-// Provider identifiers (type name, a colon, display name) that the application reads failures of.
+// Provider identifiers ("Veltrane.", type name, a colon, display name) whose failures the
+// application reads.
 inline constexpr std::string_view blackmagicProviderIdentifier =
-    "BlackmagicUpdateProvider:Blackmagic Updates";
-inline constexpr std::string_view tauriProviderIdentifier = "TauriUpdateProvider:Tauri Updater";
+    "Veltrane.BlackmagicUpdateProvider:Blackmagic Updates";
+inline constexpr std::string_view tauriProviderIdentifier =
+    "Veltrane.TauriUpdateProvider:Tauri Updater";
 inline constexpr std::string_view electronProviderIdentifier =
-    "ElectronUpdateProvider:Electron Updater";
+    "Veltrane.ElectronUpdateProvider:Electron Updater";
 // Providers whose identifier is their display name.
 inline constexpr std::string_view cascadeurProviderIdentifier = "Cascadeur official Mac release";
 inline constexpr std::string_view obsidianProviderIdentifier = "Obsidian native app release feed";

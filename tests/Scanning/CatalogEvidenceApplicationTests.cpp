@@ -4,6 +4,7 @@
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplication.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
 
 namespace veltrane {
 namespace {
@@ -440,6 +441,13 @@ TEST(CatalogEvidenceApplicationTest, ArtifactContinuityRules) {
     artifact.disposition = UpdateArtifactDisposition::reviewFirst;
     EXPECT_FALSE(
         artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.0", std::nullopt));
+}
+
+// The failures are read under the identifiers the providers themselves report.
+TEST(CatalogEvidenceApplicationTest, ReadsFailuresUnderTheProvidersOwnIdentifiers) {
+    EXPECT_EQ(ce::blackmagicProviderIdentifier, blackmagicUpdateProviderIdentifier());
+    EXPECT_EQ(ce::tauriProviderIdentifier, tauriUpdateProviderIdentifier());
+    EXPECT_EQ(ce::electronProviderIdentifier, electronUpdateProviderIdentifier());
 }
 
 } // namespace

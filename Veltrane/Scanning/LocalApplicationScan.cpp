@@ -25,24 +25,10 @@ public:
         : scanner_(scanner) {}
 
     void write(const LogEntry& entry) override {
-        scanner_.record(debugLevel(entry.level), entry.category, entry.message);
+        scanner_.record(veltraneDebugLogLevel(entry.level), entry.category, entry.message);
     }
 
 private:
-    static VeltraneDebugLogLevel debugLevel(LogLevel level) {
-        switch (level) {
-        case LogLevel::warning:
-            return VeltraneDebugLogLevel::warning;
-        case LogLevel::error:
-            return VeltraneDebugLogLevel::error;
-        case LogLevel::debug:
-        case LogLevel::info:
-        case LogLevel::notice:
-            return VeltraneDebugLogLevel::info;
-        }
-        return VeltraneDebugLogLevel::info;
-    }
-
     const ApplicationScanner& scanner_;
 };
 

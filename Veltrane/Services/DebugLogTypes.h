@@ -8,6 +8,7 @@
 
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/RawValue.h"
 
 namespace veltrane {
@@ -25,6 +26,22 @@ inline constexpr auto veltraneDebugLogLevelRawValues = makeRawValueTable<Veltran
 [[nodiscard]] inline std::optional<VeltraneDebugLogLevel>
 fromRawValue(std::string_view raw, std::type_identity<VeltraneDebugLogLevel>) {
     return veltraneDebugLogLevelRawValues.fromRaw(raw);
+}
+
+// The debug log's level of a line written to a log sink: warnings and errors keep theirs, every
+// lower level is recorded as info.
+[[nodiscard]] constexpr VeltraneDebugLogLevel veltraneDebugLogLevel(LogLevel level) {
+    switch (level) {
+    case LogLevel::warning:
+        return VeltraneDebugLogLevel::warning;
+    case LogLevel::error:
+        return VeltraneDebugLogLevel::error;
+    case LogLevel::debug:
+    case LogLevel::info:
+    case LogLevel::notice:
+        break;
+    }
+    return VeltraneDebugLogLevel::info;
 }
 
 // Field limits, in user-perceived characters.

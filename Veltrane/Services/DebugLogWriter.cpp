@@ -6,23 +6,6 @@
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
-namespace {
-
-VeltraneDebugLogLevel debugLogLevel(LogLevel level) {
-    switch (level) {
-    case LogLevel::warning:
-        return VeltraneDebugLogLevel::warning;
-    case LogLevel::error:
-        return VeltraneDebugLogLevel::error;
-    case LogLevel::debug:
-    case LogLevel::info:
-    case LogLevel::notice:
-        break;
-    }
-    return VeltraneDebugLogLevel::info;
-}
-
-} // namespace
 
 std::string_view compiledArchitectureName() {
 #if defined(__x86_64__)
@@ -63,7 +46,7 @@ void VeltraneDebugLogWriter::record(VeltraneDebugLogLevel level, std::string_vie
 }
 
 void VeltraneDebugLogWriter::write(const LogEntry& entry) {
-    record(debugLogLevel(entry.level), entry.category, entry.message);
+    record(veltraneDebugLogLevel(entry.level), entry.category, entry.message);
 }
 
 void VeltraneDebugLogWriter::enqueue(VeltraneDebugLogLevel level, std::string category,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/BundlePaths.h"
@@ -44,17 +45,6 @@ constexpr int defaultHTTPSPort = 443;
 // Homebrew-installed applications that count as qualifying casks without a confirmation.
 bool isQualifyingCaskWithoutConfirmation(std::string_view lowercasedBundleIdentifier) {
     return lowercasedBundleIdentifier == "com.vivaldi.vivaldi";
-}
-
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string value = text::trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 const std::vector<CatalogEntry>& listOrEmpty(const CatalogEntriesByKey& entries,
@@ -210,7 +200,7 @@ bool isHelperApplication(std::string_view bundleIdentifier) {
 std::optional<std::string>
 reviewedHomebrewCaskToken(const CatalogEntry& entry, std::string_view bundleIdentifier,
                           const std::optional<std::string>& teamIdentifier) {
-    const auto token = trimmedNonEmpty(entry.homebrewCaskToken);
+    const auto token = trimmedNonBlank(entry.homebrewCaskToken);
     if (!token) {
         return std::nullopt;
     }
@@ -290,7 +280,7 @@ CatalogResolver::applicableCatalogEntries(const std::string& bundleIdentifier,
         if (!entry.requiresHomebrewCaskInstallationConfirmation) {
             return true;
         }
-        const auto token = trimmedNonEmpty(entry.homebrewCaskToken);
+        const auto token = trimmedNonBlank(entry.homebrewCaskToken);
         return isCaskProvider(entry) && token && vouched.contains(text::lowercased(*token));
     });
 }
@@ -545,7 +535,7 @@ bool CatalogResolver::establishesHomebrewOwnership(
         const CatalogEntry& entry = candidate.catalogEntry;
         if (isCaskProvider(entry) && entry.confirmsHomebrewCaskInstallation &&
             candidate.evidence.sourceOwnership == UpdateEvidence::SourceOwnership::confirmed) {
-            if (const auto token = trimmedNonEmpty(entry.homebrewCaskToken)) {
+            if (const auto token = trimmedNonBlank(entry.homebrewCaskToken)) {
                 confirmedTokens.insert(text::lowercased(*token));
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
@@ -10,17 +11,6 @@
 namespace veltrane {
 
 namespace {
-
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string value = text::trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 bool versionsEqual(std::string_view a, std::string_view b) {
     return AppVersionComparator::compare(a, b) == ComparisonResult::orderedSame;
@@ -55,7 +45,7 @@ std::optional<std::string> caskVersionHead(std::string_view text) {
     if (pieces.empty()) {
         return std::nullopt;
     }
-    return trimmedNonEmpty(std::string(pieces.front()));
+    return trimmedNonBlank(std::string(pieces.front()));
 }
 
 // The numeric version before a hyphen label: "1.2.3-beta,456" gives "1.2.3"; "1.2.3" none.
@@ -98,7 +88,7 @@ CatalogEntriesByKey pythonLauncherEntriesForCopyRule(std::string_view bundleIden
 }
 
 std::optional<std::string> normalizedTeam(const std::optional<std::string>& team) {
-    const auto value = trimmedNonEmpty(team);
+    const auto value = trimmedNonBlank(team);
     if (!value) {
         return std::nullopt;
     }
@@ -108,7 +98,7 @@ std::optional<std::string> normalizedTeam(const std::optional<std::string>& team
 bool defaultEntryAcceptsInstalledIdentity(const CatalogEntry& entry,
                                           std::string_view bundleIdentifier,
                                           const std::optional<std::string>& teamIdentifier) {
-    if (const auto expected = trimmedNonEmpty(entry.expectedBundleIdentifier)) {
+    if (const auto expected = trimmedNonBlank(entry.expectedBundleIdentifier)) {
         if (text::lowercased(*expected) != text::lowercased(text::trimmed(bundleIdentifier))) {
             return false;
         }
@@ -205,16 +195,16 @@ UpdateEvidence defaultUpdateEvidence(const CatalogEntry& entry, const InstalledA
     evidence.authority = standing.authority;
     evidence.claim = claimForUpdateStatus(status);
     evidence.updateStatus = status;
-    evidence.latestVersion = trimmedNonEmpty(entry.latestVersion);
-    evidence.latestBuild = trimmedNonEmpty(entry.latestBuild);
+    evidence.latestVersion = trimmedNonBlank(entry.latestVersion);
+    evidence.latestBuild = trimmedNonBlank(entry.latestBuild);
     evidence.installedArtifact = artifact;
     evidence.versionEvidence.marketingVersion = evidence.latestVersion;
     evidence.versionEvidence.applicationBuild = evidence.latestBuild;
     if (caskContext) {
-        evidence.versionEvidence.packageVersion = trimmedNonEmpty(
+        evidence.versionEvidence.packageVersion = trimmedNonBlank(
             entry.homebrewCaskVersion ? entry.homebrewCaskVersion : entry.latestVersion);
         if (entry.confirmsHomebrewCaskInstallation) {
-            evidence.versionEvidence.receiptVersion = trimmedNonEmpty(entry.homebrewCaskVersion);
+            evidence.versionEvidence.receiptVersion = trimmedNonBlank(entry.homebrewCaskVersion);
         }
     }
     evidence.sourceOwnership = standing.ownership;
@@ -248,10 +238,10 @@ std::string decisionLogKeyRule(const UpdateEvidence& evidence) {
 bool versionClaimsMatchRule(const std::vector<std::optional<std::string>>& versions,
                             const std::vector<std::optional<std::string>>& builds,
                             const UpdateEvidence& evidence) {
-    const auto targetVersion = trimmedNonEmpty(evidence.versionEvidence.marketingVersion
+    const auto targetVersion = trimmedNonBlank(evidence.versionEvidence.marketingVersion
                                                    ? evidence.versionEvidence.marketingVersion
                                                    : evidence.latestVersion);
-    const auto targetBuild = trimmedNonEmpty(evidence.versionEvidence.applicationBuild
+    const auto targetBuild = trimmedNonBlank(evidence.versionEvidence.applicationBuild
                                                  ? evidence.versionEvidence.applicationBuild
                                                  : evidence.latestBuild);
     if (!targetVersion && !targetBuild) {
@@ -259,13 +249,13 @@ bool versionClaimsMatchRule(const std::vector<std::optional<std::string>>& versi
     }
     std::vector<std::string> trimmedVersions;
     for (const auto& version : versions) {
-        if (auto value = trimmedNonEmpty(version)) {
+        if (auto value = trimmedNonBlank(version)) {
             trimmedVersions.push_back(std::move(*value));
         }
     }
     std::vector<std::string> buildList;
     for (const auto& build : builds) {
-        if (auto value = trimmedNonEmpty(build)) {
+        if (auto value = trimmedNonBlank(build)) {
             buildList.push_back(std::move(*value));
         }
     }
@@ -299,7 +289,7 @@ bool versionClaimsMatchRule(const std::vector<std::optional<std::string>>& versi
         if (comma == std::string::npos || comma == 0 || comma + 1 >= version.size()) {
             continue;
         }
-        if (auto second = trimmedNonEmpty(version.substr(comma + 1))) {
+        if (auto second = trimmedNonBlank(version.substr(comma + 1))) {
             candidates.push_back(*second);
         }
     }
@@ -329,7 +319,7 @@ bool candidateVouchesForHomebrewClaimRule(const CatalogEvidenceCandidate& candid
         entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask &&
         evidence.claim == UpdateEvidence::Claim::updateAvailable &&
         evidence.sourceOwnership == UpdateEvidence::SourceOwnership::reviewedIdentity) {
-        const auto token = trimmedNonEmpty(entry.homebrewCaskToken);
+        const auto token = trimmedNonBlank(entry.homebrewCaskToken);
         if (token && confirmedCaskTokens.contains(text::lowercased(*token))) {
             return versionClaimsMatchRule({entry.latestVersion, entry.homebrewCaskVersion},
                                           {entry.latestBuild}, target);

@@ -52,17 +52,6 @@ bool canOpenBundle(const URL& bundleURL) {
     return std::filesystem::is_directory(path / "Contents", error);
 }
 
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    auto value = trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string infoTextOrEmpty(const Dictionary& info, std::string_view key) {
     const auto text = infoText(info, key);
     return text ? std::string(*text) : std::string();
@@ -295,7 +284,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     }
     const std::string minimumSystemVersion = infoTextOrEmpty(info, "LSMinimumSystemVersion");
     const auto publicEDKey =
-        trimmedNonEmpty(firstNonEmptyInfoString({"SUPublicEDKey"}, localizedInfo, info));
+        trimmedNonBlank(firstNonEmptyInfoString({"SUPublicEDKey"}, localizedInfo, info));
     const auto publicDSAKey = readSparklePublicDSAKey(bundleURL, localizedInfo, info);
 
     // 11. Signing.
@@ -618,8 +607,8 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     }
     {
         AppVersionMetadata installed;
-        installed.marketingVersion = trimmedNonEmpty(version);
-        installed.build = trimmedNonEmpty(build);
+        installed.marketingVersion = trimmedNonBlank(version);
+        installed.build = trimmedNonBlank(build);
         installed.packageRevision = homebrewCaskPackageRevision(
             entry ? entry->homebrewCaskVersion : std::nullopt, version, build);
         const auto ksChannel =
@@ -628,7 +617,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
             std::string_view(version), std::string_view(name),
             ksChannel ? std::optional<std::string_view>(*ksChannel) : std::nullopt,
             AppReleaseChannel::stable);
-        installed.rawSourceValue = trimmedNonEmpty(ownVersion);
+        installed.rawSourceValue = trimmedNonBlank(ownVersion);
         if (componentSupplied && !equalsIgnoringCase(version, ownVersion)) {
             installed.componentVersion = ownVersion;
         }

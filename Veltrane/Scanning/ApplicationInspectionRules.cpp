@@ -5,6 +5,7 @@
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
@@ -65,17 +66,6 @@ const std::vector<HelperBundleSet>& helperBundleSets() {
          [](std::string_view path) { return contains(path, "/maxon cinema 4d "); }},
     };
     return sets;
-}
-
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    auto value = trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 } // namespace
@@ -152,11 +142,11 @@ std::optional<std::string>
 readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionary& localizedInfo,
                         const PropertyListValue::Dictionary& info) {
     if (auto key =
-            trimmedNonEmpty(firstNonEmptyInfoString({"SUPublicDSAKey"}, localizedInfo, info))) {
+            trimmedNonBlank(firstNonEmptyInfoString({"SUPublicDSAKey"}, localizedInfo, info))) {
         return key;
     }
     const auto name =
-        trimmedNonEmpty(firstNonEmptyInfoString({"SUPublicDSAKeyFile"}, localizedInfo, info));
+        trimmedNonBlank(firstNonEmptyInfoString({"SUPublicDSAKeyFile"}, localizedInfo, info));
     // Only a bare file name: a name with folders (or "." and "..") could reach outside the
     // bundle's resources.
     if (!name || !isPlainFileName(*name)) {
@@ -175,7 +165,7 @@ readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionar
         if (!isASCII) {
             return std::nullopt;
         }
-        return trimmedNonEmpty(stringFromData(data));
+        return trimmedNonBlank(stringFromData(data));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -249,9 +239,9 @@ std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& ent
         return entry.versionMetadata;
     }
     AppVersionMetadata metadata;
-    metadata.marketingVersion = trimmedNonEmpty(entry.latestVersion);
-    metadata.build = trimmedNonEmpty(entry.latestBuild);
-    metadata.rawSourceValue = trimmedNonEmpty(entry.homebrewCaskVersion);
+    metadata.marketingVersion = trimmedNonBlank(entry.latestVersion);
+    metadata.build = trimmedNonBlank(entry.latestBuild);
+    metadata.rawSourceValue = trimmedNonBlank(entry.homebrewCaskVersion);
     const bool isCask = entry.provider == CatalogEntry::Provider::homebrewCask ||
                         entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask;
     std::optional<std::string_view> version;

@@ -502,7 +502,12 @@ public:
             if (isReady(inputIndex) && input != nullptr) {
                 writeInput(*input);
             }
-            if (!toolStatus_ && (endIndex < 0 || isReady(endIndex))) {
+            // Both output pipes at their end usually means the tool is exiting: looking at once
+            // saves a wake-up, which costs a trivial command as much as its run.
+            const bool outputEnded =
+                collector_->readableDescriptor(ProcessCommandOutputStream::standardOutput) < 0 &&
+                collector_->readableDescriptor(ProcessCommandOutputStream::standardError) < 0;
+            if (!toolStatus_ && (endIndex < 0 || isReady(endIndex) || outputEnded)) {
                 toolStatus_ = child_->reapIfEnded();
             }
             if (toolStatus_ && child_->groupIsEmpty()) {

@@ -224,6 +224,7 @@ public:
             return false;
         }
         process_ = spawn();
+        launched_ = true;
         return true;
     }
 
@@ -238,23 +239,26 @@ public:
         std::shared_ptr<ProcessCommandChild> process;
         std::shared_ptr<ProcessPipeOutputCollector> collector;
         std::shared_ptr<AsyncState> state;
+        bool launched = false;
         {
             std::lock_guard lock(mutex_);
             didCancel_ = true;
             process = process_;
             collector = collector_;
             state = state_;
+            launched = launched_;
         }
         if (!state) {
             return; // The run sees didCancel before it attaches or launches.
         }
         const auto cancellation = std::make_exception_ptr(CancellationError());
         (void)state->requestFailure(cancellation);
-        if (process) {
+        if (launched) {
             // Launched: the run's wait loop resumes once the process has ended, whether it still
-            // runs or has just ended. The collector is left alone, since this may run inside the
-            // output handler, which holds the collector's lock.
-            if (process->isRunning()) {
+            // runs or has just ended (or at once when the tool could not be started). The
+            // collector is left alone, since this may run inside the output handler, which holds
+            // the collector's lock.
+            if (process && process->isRunning()) {
                 ProcessCommandTreeTerminator::terminate(process, timer_, gracePeriod_);
             }
             return;
@@ -273,6 +277,7 @@ private:
     std::shared_ptr<ProcessPipeOutputCollector> collector_;
     std::shared_ptr<AsyncState> state_;
     bool didCancel_ = false;
+    bool launched_ = false;
 };
 
 } // namespace

@@ -439,13 +439,16 @@ TEST_F(ProcessCommandTest, CancelledBeforeTheCallStartsNoProcess) {
 TEST_F(ProcessCommandTest, CancellingFromTheOutputHandlerIsSafe) {
     FakeTool tool(sandbox_, "talker");
     tool.printsAndExits("something\n");
-    std::stop_source stop;
-    auto r = request(tool);
-    r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t>) {
-        stop.request_stop();
-    };
-    EXPECT_THROW((void)runner().run(r, stop.get_token()), CancellationError);
-    EXPECT_EQ(entries().back().level, LogLevel::warning);
+    // The output of a tool, and the message about a tool that could not be started.
+    for (const auto& path : {tool.path(), sandbox_ / "missing"}) {
+        std::stop_source stop;
+        ProcessCommandRequest r(URL::fileURL(path, false));
+        r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t>) {
+            stop.request_stop();
+        };
+        EXPECT_THROW((void)runner().run(r, stop.get_token()), CancellationError) << path;
+        EXPECT_EQ(entries().back().level, LogLevel::warning);
+    }
 }
 
 TEST_F(ProcessCommandTest, ABackgroundDescendantInTheGroupKeepsTheRunUntilItEnds) {

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Veltrane/Support/FileDescriptor.h"
+
 namespace veltrane {
 
 namespace {
@@ -37,16 +39,15 @@ std::optional<ProcessStat> readProcessStat(pid_t pid) {
     if (written <= 0) {
         return std::nullopt;
     }
-    const int descriptor = ::open(path.data(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor(::open(path.data(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.isValid()) {
         return std::nullopt;
     }
     std::array<char, 4096> buffer{};
     ssize_t count = 0;
     do {
-        count = ::read(descriptor, buffer.data(), buffer.size());
+        count = ::read(descriptor.get(), buffer.data(), buffer.size());
     } while (count < 0 && errno == EINTR);
-    (void)::close(descriptor);
     if (count <= 0) {
         return std::nullopt;
     }
@@ -137,9 +138,6 @@ ProcessCommandChild::~ProcessCommandChild() {
         if (!exitStatus_) {
             (void)reapLocked(true);
         }
-    }
-    if (pidfd_ >= 0) {
-        (void)::close(pidfd_);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/TimerThread.h"
 
 namespace veltrane {
@@ -45,14 +46,14 @@ public:
     // Takes the identifier of a child we spawned and opens a descriptor that becomes readable
     // when it ends (-1 when the system offers none; waiters then poll).
     explicit ProcessCommandChild(pid_t pid, Group group = Group::led);
-    // Closes the descriptor. A child that was never reaped is reaped here, waiting for it.
+    // A child that was never reaped is reaped here, waiting for it.
     ~ProcessCommandChild();
     ProcessCommandChild(const ProcessCommandChild&) = delete;
     ProcessCommandChild& operator=(const ProcessCommandChild&) = delete;
 
     [[nodiscard]] pid_t pid() const { return pid_; }
     // Readable once the child itself has ended; -1 when unavailable.
-    [[nodiscard]] int endDescriptor() const { return pidfd_; }
+    [[nodiscard]] int endDescriptor() const { return pidfd_.get(); }
 
     // The child has not ended, or its group still has a member.
     [[nodiscard]] bool isRunning();
@@ -78,7 +79,7 @@ private:
     void refreshLocked();
 
     const pid_t pid_;
-    int pidfd_ = -1;
+    const FileDescriptor pidfd_;
     std::mutex mutex_;
     std::optional<std::int32_t> exitStatus_;
     bool groupSeenEmpty_;

@@ -9,13 +9,12 @@
 #include <functional>
 #include <optional>
 
-#include <sys/socket.h>
-
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <sys/socket.h>
 
 #include "Veltrane/Support/Text.h"
 
@@ -166,8 +165,8 @@ URLError::Code urlErrorCode(CURLcode code) {
     }
 }
 
-// Sockets are close-on-exec from their creation on: a tool started meanwhile, and whatever it leaves
-// running, must not inherit the application's connections.
+// Sockets are close-on-exec from their creation on: a tool started meanwhile, and whatever it
+// leaves running, must not inherit the application's connections.
 curl_socket_t openCloseOnExecSocket(void*, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }

@@ -370,9 +370,8 @@ public:
         envp.push_back(nullptr);
 
         SpawnSettings settings;
-        const int inputDescriptor = plan_.standardInputFileHandle
-                                        ? *plan_.standardInputFileHandle
-                                        : descriptorOf(inputRead_);
+        const int inputDescriptor = plan_.standardInputFileHandle ? *plan_.standardInputFileHandle
+                                                                  : descriptorOf(inputRead_);
         if (inputDescriptor >= 0) {
             posix_spawn_file_actions_adddup2(&settings.actions, inputDescriptor, STDIN_FILENO);
         }
@@ -397,9 +396,9 @@ public:
         // A group of its own, made before the tool's first instruction: a failure to make it
         // fails the spawn, so the tool never runs outside it.
         posix_spawnattr_setpgroup(&settings.attributes, 0);
-        posix_spawnattr_setflags(&settings.attributes,
-                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                     POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETPGROUP |
+                                                           POSIX_SPAWN_SETSIGDEF |
+                                                           POSIX_SPAWN_SETSIGMASK);
 
         pid_t pid = 0;
         const int status = ::posix_spawn(&pid, path.c_str(), &settings.actions,
@@ -516,8 +515,8 @@ public:
                 toolStatus_ = child_->reapIfEnded();
             }
             if (toolStatus_ && child_->groupIsEmpty()) {
-                exitStatus_ = isolationFailed_ ? processCommandGroupIsolationFailureStatus
-                                               : *toolStatus_;
+                exitStatus_ =
+                    isolationFailed_ ? processCommandGroupIsolationFailureStatus : *toolStatus_;
                 ended_ = true;
                 inputWrite_.reset();
                 return true;

@@ -191,9 +191,8 @@ TEST_F(ProcessCommandTest, AToolThatCannotRunGivesTheShellsStatusAndMessage) {
         EXPECT_TRUE(result.standardOutput.empty());
         const auto lines = entries();
         ASSERT_EQ(lines.size(), 2U);
-        EXPECT_TRUE(lines[1].message.starts_with(
-            fmt::format("Command completed; tool={}; exitStatus={};",
-                        c.tool.filename().string(), c.status)))
+        EXPECT_TRUE(lines[1].message.starts_with(fmt::format(
+            "Command completed; tool={}; exitStatus={};", c.tool.filename().string(), c.status)))
             << lines[1].message;
 
         ProcessCommandSynchronousRequest synchronous(URL::fileURL(c.tool, false));
@@ -204,27 +203,21 @@ TEST_F(ProcessCommandTest, AToolThatCannotRunGivesTheShellsStatusAndMessage) {
 TEST_F(ProcessCommandTest, ChildEnvironmentIsExactlyTheLayeredOne) {
     // The system's env prints exactly the environment it was given, in order.
     const auto env = URL::fileURL("/usr/bin/env", false);
+    const std::string home = "HOME=" + (sandbox_ / "home").string() + "\n";
 
     ProcessCommandRequest plain(env);
     plain.environment = ProcessCommand::EnvironmentMap{{"PATH", "/caller/bin"}, {"EXTRA", "1"}};
     EXPECT_EQ(text(runner().run(plain).standardOutput),
-              "EXTRA=1\n"
-              "HOME=" + (sandbox_ / "home").string() + "\n"
-              "HTTPS_PROXY=http://tool.test:1\n"
-              "LANG=C.tool\n"
-              "PATH=/caller/bin\n"
-              "TOOL_NAME=env\n");
+              "EXTRA=1\n" + home +
+                  "HTTPS_PROXY=http://tool.test:1\nLANG=C.tool\nPATH=/caller/bin\nTOOL_NAME=env\n");
 
     // The proxy variables win over the tool's own, the caller's over everything.
     ProcessCommandSynchronousRequest proxied(env);
     proxied.includesNetworkProxyEnvironment = true;
     proxied.environment = ProcessCommand::EnvironmentMap{{"TOOL_NAME", "caller"}};
     EXPECT_EQ(text(runner().runSynchronously(proxied).standardOutput),
-              "HOME=" + (sandbox_ / "home").string() + "\n"
-              "HTTPS_PROXY=http://proxy.test:3128\n"
-              "LANG=C.tool\n"
-              "PATH=/usr/bin:/bin\n"
-              "TOOL_NAME=caller\n");
+              home + "HTTPS_PROXY=http://proxy.test:3128\nLANG=C.tool\nPATH=/usr/bin:/bin\n"
+                     "TOOL_NAME=caller\n");
 }
 
 TEST_F(ProcessCommandTest, OnlyStandardDescriptorsReachTheTool) {
@@ -241,7 +234,8 @@ TEST_F(ProcessCommandTest, OnlyStandardDescriptorsReachTheTool) {
     auto asynchronous = ProcessCommandRequest(shell, list);
     asynchronous.standardInput = Data{'x'};
     EXPECT_EQ(text(runner().run(asynchronous).standardOutput), "0\n1\n2\n");
-    EXPECT_EQ(text(runner().runSynchronously(ProcessCommandSynchronousRequest(shell, list))
+    EXPECT_EQ(text(runner()
+                       .runSynchronously(ProcessCommandSynchronousRequest(shell, list))
                        .standardOutput),
               "0\n1\n2\n");
     ::close(file);

@@ -139,17 +139,17 @@ TEST(ProcessCommandTreeTerminatorTest, TerminationReachesAGroupMemberThatLeftThe
                                    {pidFile.string()});
     ASSERT_TRUE(leader);
     // Whatever the outcome, nothing of the group outlives the test (nor keeps its end waiting).
-    const std::shared_ptr<void> cleanup(nullptr, [&](void*) { (void)leader->signalGroup(SIGKILL); });
+    const std::shared_ptr<void> cleanup(nullptr,
+                                        [&](void*) { (void)leader->signalGroup(SIGKILL); });
     pid_t orphan = 0;
     ASSERT_TRUE(eventually([&] {
         orphan = readPid(pidFile);
         return orphan > 0 && ignoresTerminationSignal(leader->pid());
     }));
     const auto tree = Terminator::collectTree(leader->pid());
-    EXPECT_TRUE(std::none_of(tree.begin(), tree.end(),
-                             [&](const Terminator::Identity& identity) {
-                                 return identity.pid == orphan;
-                             }));
+    EXPECT_TRUE(std::none_of(tree.begin(), tree.end(), [&](const Terminator::Identity& identity) {
+        return identity.pid == orphan;
+    }));
     EXPECT_EQ(::getpgid(orphan), leader->pid());
 
     TimerThread timer;

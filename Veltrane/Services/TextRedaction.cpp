@@ -181,9 +181,11 @@ std::size_t cutOffset(std::string_view text, std::size_t budget, std::string_vie
     for (;;) {
         const std::size_t before = cut;
         if (!home.empty()) {
+            // Only an occurrence that starts before the cut and ends after it.
             const std::size_t from = cut >= home.size() ? cut - home.size() + 1 : 0;
-            if (const std::size_t found = text.find(home, from); found < cut) {
-                cut = found;
+            const std::string_view window = text.substr(from, cut - from + home.size() - 1);
+            if (const std::size_t found = window.find(home); found != std::string_view::npos) {
+                cut = from + found;
             }
         }
         // An address whose authority reaches the cut loses that authority.
@@ -222,7 +224,8 @@ std::optional<std::size_t> redactedInputBytes(long long limit) {
     if (limit <= 0) {
         return 0;
     }
-    if (static_cast<unsigned long long>(limit) > (largest - cutMarginBytes) / cutBytesPerCharacter) {
+    if (static_cast<unsigned long long>(limit) >
+        (largest - cutMarginBytes) / cutBytesPerCharacter) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(limit) * cutBytesPerCharacter + cutMarginBytes;

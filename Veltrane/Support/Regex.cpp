@@ -267,9 +267,9 @@ struct Regex::Impl {
 };
 
 RegexLimitError::RegexLimitError(const std::string& pattern, std::size_t position)
-    : RegexError("A text was too long or too complex to search.",
-                 fmt::format("RegexError.limitReached(pattern: \"{}\", position: {})", pattern,
-                             position))
+    : RegexError(
+          "A text was too long or too complex to search.",
+          fmt::format("RegexError.limitReached(pattern: \"{}\", position: {})", pattern, position))
     , position_(position) {}
 
 std::string_view Regex::Match::group(std::string_view subject, std::size_t index) const {

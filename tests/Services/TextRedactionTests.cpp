@@ -187,8 +187,8 @@ TEST(TextRedactionTest, CutNeverSplitsUserInformationOrTheHomeFolder) {
     const std::string home = "/srv/people/carol";
     for (std::size_t shift = 0; shift <= sweep; ++shift) {
         // The cut falls `sweep - shift` bytes into the address, the home folder or after them.
-        const std::string text = head + std::string(shift, ' ') + address + " " + home + "/x " +
-                                 std::string(sweep, 'b');
+        const std::string text =
+            head + std::string(shift, ' ') + address + " " + home + "/x " + std::string(sweep, 'b');
         const std::string output = redactPathsAndURLs(text, limit, home);
         EXPECT_EQ(output.find("ali"), std::string::npos) << shift << ": " << output;
         EXPECT_EQ(output.find("hun"), std::string::npos) << shift << ": " << output;

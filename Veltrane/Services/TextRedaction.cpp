@@ -44,16 +44,18 @@ struct Rule {
 // The key of a secret-named value is a run of words joined by single "_", "." or "-" of which one
 // (or two joined by "_" or "-") is a secret word; the two-word names may also be joined by one
 // space. It is read in one pass: words that are no secret word, then the first secret word and
-// the rest of the run, or else a two-word name split by a space at the end of the run.
-#define VELTRANE_SECRET_WORD                                                                       \
-    R"((?:authorization|cookie|set[_-]?cookie|password|passwd|secret|client[_-]?secret|token|)"    \
-    R"(access[_-]?token|refresh[_-]?token|api[_-]?key|private[_-]?key|license[_-]?key|)"           \
-    R"(credentials?)(?![a-z0-9]))"
+// the rest of the run, or else a two-word name split by a space at the end of the run. The
+// alternatives are grouped by first letter so that an ordinary word is turned down at once.
+#define VELTRANE_SECRET_WORDS(JOIN)                                                                \
+    "(?:a(?:uthorization|ccess" JOIN "token|pi" JOIN "key)|c(?:ookie|lient" JOIN "secret|"         \
+    "redentials?)|p(?:assw(?:or)?d|rivate" JOIN "key)|s(?:ecret|et" JOIN "cookie)|token|"          \
+    "refresh" JOIN "token|license" JOIN "key)(?![a-z0-9])"
+#define VELTRANE_ANY_SECRET_WORD VELTRANE_SECRET_WORDS("[_ -]?")
+#define VELTRANE_SECRET_WORD VELTRANE_SECRET_WORDS("[_-]?")
 #define VELTRANE_SPACED_SECRET_WORDS                                                               \
-    R"((?:set cookie|client secret|access token|refresh token|api key|private key|license key))"   \
-    R"((?![a-z0-9]))"
-#define VELTRANE_PLAIN_LEADING_WORDS                                                               \
-    "(?:(?!" VELTRANE_SECRET_WORD "|" VELTRANE_SPACED_SECRET_WORDS ")[a-z0-9]++[_.-])*+"
+    "(?:a(?:ccess token|pi key)|client secret|private key|set cookie|refresh token|license key)"   \
+    "(?![a-z0-9])"
+#define VELTRANE_PLAIN_LEADING_WORDS "(?:(?!" VELTRANE_ANY_SECRET_WORD ")[a-z0-9]++[_.-])*+"
 #define VELTRANE_ANY_LEADING_WORDS R"((?:[a-z0-9]++[_.-])*+)"
 #define VELTRANE_TRAILING_WORDS R"((?:[_.-][a-z0-9]++)*+)"
 #define VELTRANE_SPACED_KEY VELTRANE_ANY_LEADING_WORDS VELTRANE_SPACED_SECRET_WORDS
@@ -62,7 +64,8 @@ struct Rule {
 #define VELTRANE_SECRET_KEY                                                                        \
     R"((["']))" VELTRANE_PLAIN_LEADING_WORDS "(?:" VELTRANE_SPACED_KEY "|" VELTRANE_SECRET_WORD    \
     ")" VELTRANE_TRAILING_WORDS R"(\2[ \t]*[:=])"                                                  \
-    "|" VELTRANE_PLAIN_LEADING_WORDS "(*SKIP)(?:" VELTRANE_SPACED_KEY VELTRANE_TRAILING_WORDS      \
+    "|" VELTRANE_PLAIN_LEADING_WORDS "(*SKIP)(?=" VELTRANE_ANY_SECRET_WORD                         \
+    ")(?:" VELTRANE_SPACED_KEY VELTRANE_TRAILING_WORDS                                             \
     R"([ \t]*[:=]|)" VELTRANE_SECRET_WORD VELTRANE_TRAILING_WORDS R"((*SKIP)[ \t]*[:=]))"
 
 const std::array<Rule, 5>& sensitiveRules() {
@@ -71,9 +74,11 @@ const std::array<Rule, 5>& sensitiveRules() {
                    R"((?:-----END (?:(?!PRIVATE KEY-----)[A-Z0-9]++ )*+PRIVATE KEY-----|\z))"),
              "[redacted private key]"},
         Rule{Regex(R"((?i)([a-z][a-z0-9+.-]*+(*SKIP)://)(?:[^\s/?#@]*+@)++)"), "$1[redacted]@"},
-        // A line without "Env:" is skipped whole, not searched again from every line start that
-        // "any newline" finds inside it.
-        Rule{Regex(R"((?im)^(?:[^\r\n]*?\bEnv:|[^\r\n]*+(*SKIP)(*FAIL))[ \t]*+)"
+        // A line without "Env:" is skipped whole, not searched again from each line start that
+        // "any newline" finds inside it (a form feed, say). The "Env:" after (*FAIL) is never
+        // reached; it keeps "Env:" required in every branch, so that PCRE2 still turns down a text
+        // without one at once.
+        Rule{Regex(R"((?im)^(?:[^\r\n]*?\bEnv:|[^\r\n]*+(*SKIP)(*FAIL)Env:)[ \t]*+)"
                    "(?:" VELTRANE_QUOTED R"(|[^\r\n"']++)*+)" VELTRANE_CONTINUATION_LINES),
              "[redacted environment]"},
         Rule{Regex(R"((?i)(?<![a-z0-9_])((?:)" VELTRANE_SECRET_KEY R"()[ \t\r\n]*+))"
@@ -92,6 +97,8 @@ const std::array<Rule, 5>& sensitiveRules() {
 #undef VELTRANE_PLAIN_LEADING_WORDS
 #undef VELTRANE_SPACED_SECRET_WORDS
 #undef VELTRANE_SECRET_WORD
+#undef VELTRANE_ANY_SECRET_WORD
+#undef VELTRANE_SECRET_WORDS
 #undef VELTRANE_CONTINUATION_LINES
 #undef VELTRANE_QUOTED
 

@@ -144,9 +144,8 @@ std::optional<std::size_t> TaskGroupCore::spawn(TaskContext context,
     ++outstanding;
     if (!instead) {
         if (queue_.size() <= idle_ || (width_ != 0 && threads_.size() >= width_)) {
-            // A waiting thread, or the next to end a child, takes it. Woken after the unlock,
-            // so that it does not wake only to wait for the lock.
-            const bool wake = idle_ > 0;
+            // A waiting thread, or the next to end a child, takes it.
+            const bool wake = wakeOneLocked();
             lock.unlock();
             if (wake) {
                 workQueued_.notify_one();
@@ -187,7 +186,10 @@ void TaskGroupCore::work(WorkerRecord& record) {
     std::unique_lock lock(mutex);
     for (;;) {
         ++idle_;
-        workQueued_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        while (!closing_ && queue_.empty()) {
+            workQueued_.wait(lock);
+            waking_ = false;
+        }
         --idle_;
         if (closing_) {
             return;
@@ -196,7 +198,11 @@ void TaskGroupCore::work(WorkerRecord& record) {
         queue_.pop_front();
         record.busy = true;
         const bool stopped = stop_.stop_requested();
+        const bool wake = wakeOneLocked();
         lock.unlock();
+        if (wake) {
+            workQueued_.notify_one();
+        }
 
         if (stopped) {
             // Stopped while it waited in the queue: it never runs.
@@ -241,8 +247,16 @@ void TaskGroupCore::endUnstarted(PendingChild& child, std::exception_ptr instead
     child.work.reset();
 }
 
+bool TaskGroupCore::wakeOneLocked() {
+    if (waking_ || idle_ == 0 || queue_.empty()) {
+        return false;
+    }
+    waking_ = true;
+    return true;
+}
+
 std::vector<std::stop_source> TaskGroupCore::deliverLocked(PendingChild& child,
-                                                          std::exception_ptr instead) noexcept {
+                                                           std::exception_ptr instead) noexcept {
     --outstanding;
     try {
         child.work->deliver(!abandoned, child.index, std::move(instead));

@@ -187,6 +187,8 @@ private:
     // The loop of each of the group's threads.
     void work(WorkerRecord& record);
     void startWorkerLocked();
+    // Whether to wake a waiting thread for the queued children (after unlocking).
+    bool wakeOneLocked();
     // Delivers `instead` as the outcome of a child that never ran. Takes the lock.
     void endUnstarted(PendingChild& child, std::exception_ptr instead);
     // Hands the child's outcome to the group (drops it when the group gave up) and returns the
@@ -204,6 +206,10 @@ private:
     std::deque<PendingChild> queue_;
     // Threads waiting for a queued child.
     std::size_t idle_ = 0;
+    // Whether a waiting thread was woken and has not looked at the queue yet. Only one is woken
+    // at a time: the spawner pays for one wake, and each woken thread that leaves children behind
+    // wakes the next.
+    bool waking_ = false;
     std::condition_variable workQueued_;
     std::vector<WorkerThread> threads_;
 };

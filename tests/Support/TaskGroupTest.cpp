@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -220,7 +221,6 @@ TEST_F(TaskGroupTest, DestructionStopsAndJoinsChildren) {
     EXPECT_TRUE(childEnded.load());
 }
 
-
 // Which thread ran a child, counting each thread once even when the system reuses its id.
 struct ThreadSighting {
     std::thread::id id;
@@ -233,9 +233,8 @@ ThreadSighting sightThread() {
 }
 
 std::size_t threadsStarted(const std::vector<ThreadSighting>& sightings) {
-    return static_cast<std::size_t>(std::count_if(sightings.begin(), sightings.end(), [](auto& s) {
-        return s.firstChildOnThisThread;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        sightings.begin(), sightings.end(), [](auto& s) { return s.firstChildOnThisThread; }));
 }
 
 TEST_F(TaskGroupTest, ChildrenRunOnAtMostWidthThreads) {
@@ -269,6 +268,53 @@ TEST_F(TaskGroupTest, ChildrenRunOnAtMostWidthThreads) {
         ASSERT_TRUE(unlimited.next());
     }
     EXPECT_EQ(threadsStarted(sequential), 1u);
+}
+
+// Lets children through only together; false when not all of them arrived within the hang guard.
+class Rendezvous {
+public:
+    explicit Rendezvous(std::size_t count)
+        : remaining_(count) {}
+
+    bool arriveAndWait() {
+        std::unique_lock lock(mutex_);
+        if (--remaining_ == 0) {
+            arrived_.notify_all();
+        }
+        return arrived_.wait_for(lock, hangGuard, [&] { return remaining_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::size_t remaining_;
+};
+
+TEST_F(TaskGroupTest, WaitingThreadsAllTakeChildrenSpawnedTogether) {
+    constexpr std::size_t width = 4;
+    std::vector<ThreadSighting> sightings;
+    std::mutex sightingsMutex;
+    TaskGroup<bool> group(width);
+    // The first batch needs every thread at once; the second finds them all waiting and must
+    // wake each of them, not run on one.
+    for (int batch = 0; batch < 2; ++batch) {
+        Rendezvous together(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            group.spawn([&] {
+                {
+                    const std::lock_guard lock(sightingsMutex);
+                    sightings.push_back(sightThread());
+                }
+                return together.arriveAndWait();
+            });
+        }
+        for (std::size_t i = 0; i < width; ++i) {
+            auto result = group.next();
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(result->value()) << "batch " << batch;
+        }
+    }
+    EXPECT_EQ(threadsStarted(sightings), width);
 }
 
 TEST_F(TaskGroupTest, AChildThatEndsLetsTheNextQueuedOneRunOnItsThread) {
@@ -396,7 +442,7 @@ TEST_F(TaskGroupTest, GivingUpLeavesOnlyChildrenStillRunningLate) {
     releaseLate.count_down();
     ASSERT_TRUE(LateChildren::drain(hangGuard));
     EXPECT_EQ(LateChildren::runningCount(), 0u);
-    EXPECT_FALSE(queuedRan.load()); // Dropped when the group gave up.
+    EXPECT_FALSE(queuedRan.load());        // Dropped when the group gave up.
     EXPECT_EQ(lateCapture.use_count(), 1); // Dropped outcomes and functions are gone.
 }
 

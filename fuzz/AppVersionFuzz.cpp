@@ -6,6 +6,7 @@
 // Input: up to three version texts, one per line.
 
 #include "Veltrane/Sources/AppVersionComparator.h"
+
 #include "fuzz/OrderContracts.h"
 
 namespace {
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     veltrane::fuzz::checkOrderLaws(
         harness, "compare", texts,
-        [](std::string_view a, std::string_view b) { return raw(AppVersionComparator::compare(a, b)); },
+        [](std::string_view a, std::string_view b) {
+            return raw(AppVersionComparator::compare(a, b));
+        },
         describe);
     veltrane::fuzz::checkOrderLaws(
         harness, "basicCompare", texts,
@@ -61,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return "a private parse cache changes compare(" + quoted(a) + ", " + quoted(b) +
                        ")";
             });
-            const bool newer = !a.empty() && !b.empty() && shared == ComparisonResult::orderedDescending;
+            const bool newer =
+                !a.empty() && !b.empty() && shared == ComparisonResult::orderedDescending;
             expect(AppVersionComparator::isNewer(a, b) == newer, harness, [&] {
                 return "isNewer(" + quoted(a) + ", " + quoted(b) + ") disagrees with compare";
             });

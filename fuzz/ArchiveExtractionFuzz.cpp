@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Veltrane/Services/UpdateArchiveExtraction.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -29,7 +30,8 @@ public:
     explicit MemoryFile(std::string_view bytes)
         : descriptor_(::memfd_create("archive", MFD_CLOEXEC)) {
         if (descriptor_ < 0 ||
-            ::write(descriptor_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::write(descriptor_, bytes.data(), bytes.size()) !=
+                static_cast<ssize_t>(bytes.size()) ||
             ::lseek(descriptor_, 0, SEEK_SET) != 0) {
             veltrane::fuzz::contractBroken(harness, "cannot hold the archive in memory");
         }

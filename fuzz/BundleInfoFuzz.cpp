@@ -13,6 +13,7 @@
 #include "Veltrane/Services/ApplicationBundleReadings.h"
 #include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Services/MachOArchitectures.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -26,10 +27,10 @@ constexpr std::string_view harness = "BundleInfo";
 constexpr std::string_view teamIdentifier = "ABCDE12345";
 
 enum class Layout {
-    contents,        // Contents/Info.plist, Contents/MacOS/<executable>
-    wrapper,         // Wrapper/Inner.app/Info.plist beside the executable
-    wrappedBundle,   // WrappedBundle/Info.plist beside the executable
-    linkedOutside,   // Contents/Info.plist is a link to a property list beside the bundle
+    contents,      // Contents/Info.plist, Contents/MacOS/<executable>
+    wrapper,       // Wrapper/Inner.app/Info.plist beside the executable
+    wrappedBundle, // WrappedBundle/Info.plist beside the executable
+    linkedOutside, // Contents/Info.plist is a link to a property list beside the bundle
 };
 
 // An x86_64 Mach-O header: only the file outside the bundle carries this label.
@@ -130,16 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto inspector = veltrane::CodeSigningInspector::onThisSystem();
     const auto executableURL = veltrane::resolveBundleExecutableURL(bundleURL, *info, inspector);
     if (executableURL) {
-        const fs::path resolved = veltrane::fuzz::resolvedAsFarAsExists(
-            executableURL->fileSystemPath());
+        const fs::path resolved =
+            veltrane::fuzz::resolvedAsFarAsExists(executableURL->fileSystemPath());
         expect(veltrane::fuzz::isInsideOrSame(resolved, bundle) && resolved != bundle, harness,
                [&] {
                    return "the main executable " + executableURL->absoluteString() +
                           " resolves to " + resolved.string() + ", outside the bundle";
                });
         // Every file inside holds the executable's or the Info.plist's bytes.
-        const auto labels = veltrane::readBundleArchitectureLabels(*executableURL, bundleURL,
-                                                                   *info);
+        const auto labels =
+            veltrane::readBundleArchitectureLabels(*executableURL, bundleURL, *info);
         auto inside = veltrane::architectureLabelsFromHeader(bytesOf(executable));
         const auto plistLabels = veltrane::architectureLabelsFromHeader(bytesOf(plist));
         inside.insert(inside.end(), plistLabels.begin(), plistLabels.end());
@@ -149,14 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const veltrane::PageEditRecognition recognition{std::string(teamIdentifier),
-                                                    "org.example.pag"};
-    if (const auto version = veltrane::readPageEditVersion(bundleURL, *info,
-                                                           std::string(teamIdentifier),
-                                                           recognition)) {
-        expect(isDottedTriple(*version) &&
-                   executable.find(recognition.versionMarker() + *version) !=
-                       std::string_view::npos,
+    const veltrane::PageEditRecognition recognition{std::string(teamIdentifier), "org.example.pag"};
+    if (const auto version = veltrane::readPageEditVersion(
+            bundleURL, *info, std::string(teamIdentifier), recognition)) {
+        expect(isDottedTriple(*version) && executable.find(recognition.versionMarker() +
+                                                           *version) != std::string_view::npos,
                harness, [&] { return "page editor version \"" + *version + "\""; });
     }
     if (const auto version = veltrane::readRGuiVersion(*info)) {

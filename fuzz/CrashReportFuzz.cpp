@@ -6,6 +6,7 @@
 // Reports are judged as of 2026-01-10 00:00:00 UTC; the seeds are captured a day earlier.
 
 #include "Veltrane/Services/CrashReport.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -39,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         veltrane::fuzz::contractBroken(harness, std::string("summary does not decode: ") +
                                                     error.what() + "\n" + encoded);
     }
-    expect(reread == *summary, harness,
-           [&] { return "summary changes through JSON: " + encoded; });
+    expect(reread == *summary, harness, [&] { return "summary changes through JSON: " + encoded; });
     return 0;
 }

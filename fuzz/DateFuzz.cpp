@@ -10,6 +10,7 @@
 
 #include "Veltrane/Services/CrashReport.h"
 #include "Veltrane/Support/Date.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -35,21 +36,18 @@ void checkReading(std::string_view text, bool withFractionalSeconds) {
     });
     const std::string written = veltrane::formatISO8601(*date, withFractionalSeconds);
     const auto reread = veltrane::parseISO8601(written, withFractionalSeconds);
-    const Date expected = withFractionalSeconds
-                              ? std::chrono::floor<std::chrono::milliseconds>(*date)
-                              : *date;
+    const Date expected =
+        withFractionalSeconds ? std::chrono::floor<std::chrono::milliseconds>(*date) : *date;
     expect(reread == expected, harness, [&] {
         return "\"" + std::string(text) + "\" reads (" + mode + ") as " + describe(*date) +
                ", written \"" + written + "\", which reads back as " +
                (reread ? describe(*reread) : std::string("nothing"));
     });
-    expect(veltrane::formatISO8601(*reread, withFractionalSeconds) == written, harness, [&] {
-        return "writing \"" + written + "\" again changes it";
-    });
+    expect(veltrane::formatISO8601(*reread, withFractionalSeconds) == written, harness,
+           [&] { return "writing \"" + written + "\" again changes it"; });
     const auto crashDate = veltrane::parseCrashReportDate(std::string(text));
-    expect(crashDate.has_value(), harness, [&] {
-        return "\"" + std::string(text) + "\" is ISO 8601 but no crash-report date";
-    });
+    expect(crashDate.has_value(), harness,
+           [&] { return "\"" + std::string(text) + "\" is ISO 8601 but no crash-report date"; });
 }
 
 void checkSeconds(double seconds) {
@@ -60,17 +58,16 @@ void checkSeconds(double seconds) {
             return std::to_string(seconds) + " seconds give " + describe(date) +
                    ", outside the range of time";
         });
-        const double back = fromReference ? veltrane::toReferenceSeconds(date)
-                                          : veltrane::toUnixSeconds(date);
-        const Date again = fromReference ? veltrane::fromReferenceSeconds(back)
-                                         : veltrane::fromUnixSeconds(back);
+        const double back =
+            fromReference ? veltrane::toReferenceSeconds(date) : veltrane::toUnixSeconds(date);
+        const Date again =
+            fromReference ? veltrane::fromReferenceSeconds(back) : veltrane::fromUnixSeconds(back);
         // Within about 270 years of the epoch a date survives the trip through a double.
         const auto years270 = std::chrono::hours(24 * 365 * 270);
         const Date epoch = fromReference ? veltrane::referenceDate : Date{};
         if (date > epoch - years270 && date < epoch + years270) {
-            expect(again == date, harness, [&] {
-                return describe(date) + " changes through seconds: " + describe(again);
-            });
+            expect(again == date, harness,
+                   [&] { return describe(date) + " changes through seconds: " + describe(again); });
         }
         (void)veltrane::formatISO8601(date, true);
         (void)veltrane::formatISO8601(date, false);

@@ -29,8 +29,8 @@ std::filesystem::path realPathOrAbort(const std::filesystem::path& path) {
 
 ScratchFolder::ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/veltrane-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veltrane-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         contractBroken("FuzzSupport", "cannot create a scratch folder in " + pattern);
     }

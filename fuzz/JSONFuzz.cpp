@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Veltrane/Support/JSON.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {

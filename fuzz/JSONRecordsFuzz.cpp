@@ -20,6 +20,7 @@
 #include "Veltrane/Services/OperationSentinel.h"
 #include "Veltrane/Services/UpdateFailureSnapshot.h"
 #include "Veltrane/Sources/UserUpdateSourceRecord.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -42,16 +43,15 @@ void roundTrip(std::string_view text, const JSONCodingOptions& options, std::str
     try {
         encoded = veltrane::encodeToString(record, options);
     } catch (const veltrane::JSONEncodingError& error) {
-        veltrane::fuzz::contractBroken(harness, std::string(name) + " decoded but cannot encode: " +
-                                                    error.what());
+        veltrane::fuzz::contractBroken(harness, std::string(name) +
+                                                    " decoded but cannot encode: " + error.what());
     }
     Record reread;
     try {
         reread = veltrane::decodeFromString<Record>(encoded, options);
     } catch (const veltrane::JSONDecodingError& error) {
-        veltrane::fuzz::contractBroken(harness, std::string(name) +
-                                                    " encoding does not decode: " + error.what() +
-                                                    "\n" + encoded);
+        veltrane::fuzz::contractBroken(harness, std::string(name) + " encoding does not decode: " +
+                                                    error.what() + "\n" + encoded);
     }
     if (options.dateStrategy == JSONDateStrategy::iso8601WithFractionalSeconds) {
         const std::string again = veltrane::encodeToString(reread, options);
@@ -62,8 +62,8 @@ void roundTrip(std::string_view text, const JSONCodingOptions& options, std::str
     } else {
         expect(reread == record, harness, [&] {
             return std::string(name) + " changed through encoding\ninput:   " + std::string(text) +
-                   "\nencoded: " + encoded + "\nagain:   " +
-                   veltrane::encodeToString(reread, options);
+                   "\nencoded: " + encoded +
+                   "\nagain:   " + veltrane::encodeToString(reread, options);
         });
     }
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Veltrane/Services/MachOArchitectures.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -86,17 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const auto labels = veltrane::architectureLabelsFromHeader(bytes);
     const auto expected = expectedLabels(bytes);
-    expect(labels == expected, harness, [&] {
-        return "labels " + joined(labels) + ", the header names " + joined(expected);
-    });
+    expect(labels == expected, harness,
+           [&] { return "labels " + joined(labels) + ", the header names " + joined(expected); });
 
     const veltrane::fuzz::ScratchFolder folder;
     const auto file = folder.path() / "executable";
     veltrane::fuzz::writeFile(file, veltrane::fuzz::asText(data, size));
     const auto fromFile =
         veltrane::readExecutableArchitectureLabels(veltrane::URL::fileURL(file, false));
-    expect(fromFile == labels, harness, [&] {
-        return "the file gives " + joined(fromFile) + ", its bytes " + joined(labels);
-    });
+    expect(fromFile == labels, harness,
+           [&] { return "the file gives " + joined(fromFile) + ", its bytes " + joined(labels); });
     return 0;
 }

@@ -40,8 +40,8 @@ void checkOrderLaws(std::string_view harness, std::string_view order,
                 if (ab <= 0 && bc <= 0) {
                     const int expected = (ab < 0 || bc < 0) ? -1 : 0;
                     expect(sign(a, c) == expected, harness, [&] {
-                        return std::string(order) + ": not transitive: " + relation(a, b) +
-                               ", " + relation(b, c) + ", yet " + relation(a, c);
+                        return std::string(order) + ": not transitive: " + relation(a, b) + ", " +
+                               relation(b, c) + ", yet " + relation(a, c);
                     });
                 }
             }

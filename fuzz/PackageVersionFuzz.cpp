@@ -9,6 +9,7 @@
 #include "Veltrane/Packages/GoPackageVersion.h"
 #include "Veltrane/Packages/NPMVersion.h"
 #include "Veltrane/Packages/PythonPackageVersion.h"
+
 #include "fuzz/OrderContracts.h"
 
 namespace {
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto inPlace = veltrane::NPMVersionText::parse(text);
         expect(version.has_value() == inPlace.has_value() &&
                    (!version || inPlace->version() == *version),
-               harness, [&] { return "NPMVersionText and NPMVersion read " + quoted(text) + " apart"; });
+               harness,
+               [&] { return "NPMVersionText and NPMVersion read " + quoted(text) + " apart"; });
         if (version) {
             expect(version->core.size() == 3 && text.size() <= veltrane::npmVersionMaximumLength,
                    harness, [&] { return "NPMVersion accepted " + quoted(text); });

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Veltrane/Support/PropertyList.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -84,12 +85,13 @@ void roundTrip(const PropertyListValue& value, PropertyListFormat format) {
         reread = PropertyListValue::parse(written);
     } catch (const PropertyListError& error) {
         contractBroken(harness, std::string(xml ? "XML" : "binary") +
-                                    " output does not read back: " + error.what() + "\nvalue: " +
-                                    value.description());
+                                    " output does not read back: " + error.what() +
+                                    "\nvalue: " + value.description());
     }
     expect(same(value, reread, xml), harness, [&] {
-        return std::string(xml ? "XML" : "binary") + " round trip changed the value\nbefore: " +
-               value.description() + "\nafter:  " + reread.description();
+        return std::string(xml ? "XML" : "binary") +
+               " round trip changed the value\nbefore: " + value.description() +
+               "\nafter:  " + reread.description();
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/Text.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -19,9 +20,14 @@ constexpr std::string_view harness = "Redaction";
 constexpr std::string_view secret = "SECRETVALUE";
 
 constexpr std::array<std::string_view, 8> plantedLines{
-    "password=SECRETVALUE",       "Password: SECRETVALUE",       "api_key = \"SECRETVALUE\"",
-    "\"token\": \"SECRETVALUE\"", "Authorization: Bearer SECRETVALUE", "client-secret=SECRETVALUE",
-    "https://user:SECRETVALUE@example.com/", "Cookie: session=SECRETVALUE",
+    "password=SECRETVALUE",
+    "Password: SECRETVALUE",
+    "api_key = \"SECRETVALUE\"",
+    "\"token\": \"SECRETVALUE\"",
+    "Authorization: Bearer SECRETVALUE",
+    "client-secret=SECRETVALUE",
+    "https://user:SECRETVALUE@example.com/",
+    "Cookie: session=SECRETVALUE",
 };
 
 // Padding may not itself hold the secret, or it would survive as ordinary text.
@@ -42,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view padding = input.rest();
     const std::size_t middle = padding.size() / 2;
     const std::string text = withoutSecret(padding.substr(0, middle)) + "\n" +
-                             std::string(planted) + "\n" +
-                             withoutSecret(padding.substr(middle));
+                             std::string(planted) + "\n" + withoutSecret(padding.substr(middle));
 
     // Limits from none to one that cuts inside the planted line.
     const long long limit = (choice / 8) % 4 == 0   ? std::numeric_limits<long long>::max()

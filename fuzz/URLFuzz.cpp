@@ -10,6 +10,7 @@
 // the third is a path component, extension or query text for the appending operations.
 
 #include "Veltrane/Support/URL.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -27,8 +28,7 @@ std::string components(const URL& url) {
     return "scheme " + optionalText(url.scheme()) + ", host " + optionalText(url.host()) +
            ", port " + (url.port() ? std::to_string(*url.port()) : std::string("none")) +
            ", user " + optionalText(url.user()) + ", path \"" + url.percentEncodedPath() +
-           "\", query " + optionalText(url.query()) + ", fragment " +
-           optionalText(url.fragment());
+           "\", query " + optionalText(url.query()) + ", fragment " + optionalText(url.fragment());
 }
 
 // Scheme, user, password, host and port: what decides where a request goes.
@@ -39,8 +39,7 @@ std::string origin(const URL& url) {
 }
 
 void keeps(const URL& before, const URL& after, bool keepsQuery, std::string_view operation) {
-    expect(origin(after) == origin(before) &&
-               (!keepsQuery || after.query() == before.query()) &&
+    expect(origin(after) == origin(before) && (!keepsQuery || after.query() == before.query()) &&
                after.fragment() == before.fragment(),
            harness, [&] {
                return std::string(operation) + " gives \"" + after.absoluteString() + "\" with " +
@@ -56,8 +55,8 @@ void readsBackAsItself(const URL& url, std::string_view operation) {
     });
     expect(reread->absoluteString() == text && components(*reread) == components(url), harness,
            [&] {
-               return std::string(operation) + " gives \"" + text + "\" with " +
-                      components(url) + ", which reads back with " + components(*reread);
+               return std::string(operation) + " gives \"" + text + "\" with " + components(url) +
+                      ", which reads back with " + components(*reread);
            });
     // Calling every reader once more on the value read back: none may crash.
     (void)url.password();
@@ -88,16 +87,14 @@ void exercise(const URL& url, const std::optional<URL>& base, std::string_view p
         {{std::string(piece), std::string(piece)}, {std::string(piece), std::nullopt}});
     readsBackAsItself(withQuery, prefix + " appendingQueryItems" + quotedPiece);
     keeps(url, withQuery, false, prefix + " appendingQueryItems" + quotedPiece);
-    expect(withQuery.percentEncodedPath() == url.percentEncodedPath(), harness, [&] {
-        return prefix + " appendingQueryItems" + quotedPiece + " changes the path";
-    });
+    expect(withQuery.percentEncodedPath() == url.percentEncodedPath(), harness,
+           [&] { return prefix + " appendingQueryItems" + quotedPiece + " changes the path"; });
     if (base) {
         const URL resolved = url.resolved(*base);
         const std::string operation = " resolved against \"" + base->absoluteString() + "\"";
         readsBackAsItself(resolved, prefix + operation);
         // RFC 3986 section 5.2.2: scheme and authority come from the reference when it has them.
-        const bool referenceHasAuthority =
-            url.scheme() || url.absoluteString().starts_with("//");
+        const bool referenceHasAuthority = url.scheme() || url.absoluteString().starts_with("//");
         const URL& authoritySource = referenceHasAuthority ? url : *base;
         expect(resolved.scheme() == (url.scheme() ? url.scheme() : base->scheme()) &&
                    resolved.host() == authoritySource.host() &&
@@ -127,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exercise(*base, url, piece, "base");
         if (const auto resolved = URL::fromString(text, *base)) {
             exercise(*resolved, base, piece,
-                     "\"" + std::string(text) + "\" resolved against \"" +
-                         base->absoluteString() + "\" gives");
+                     "\"" + std::string(text) + "\" resolved against \"" + base->absoluteString() +
+                         "\" gives");
         }
     }
     return 0;

@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "Veltrane/Services/PublisherZIPMetadata.h"
+
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -23,8 +24,8 @@ using veltrane::fuzz::expect;
 
 constexpr std::string_view harness = "ZIPMember";
 
-constexpr std::array<std::string_view, 4> memberNames{"Contents/Info.plist", "metadata.json",
-                                                      "a", "dir/file.txt"};
+constexpr std::array<std::string_view, 4> memberNames{"Contents/Info.plist", "metadata.json", "a",
+                                                      "dir/file.txt"};
 
 enum class Tamper {
     status200,
@@ -114,9 +115,9 @@ PublisherZIPMetadata::RangeLoader memoryLoader(std::string_view archive,
                 break;
             }
         }
-        answer.response.headers.push_back(
-            {"Content-Range", "bytes " + std::to_string(shownStart) + "-" + std::to_string(end) +
-                                  "/" + std::to_string(shownTotal)});
+        answer.response.headers.push_back({"Content-Range", "bytes " + std::to_string(shownStart) +
+                                                                "-" + std::to_string(end) + "/" +
+                                                                std::to_string(shownTotal)});
         if (!entityTag.empty()) {
             answer.response.headers.push_back({"ETag", entityTag});
         }
@@ -129,17 +130,16 @@ template <class Read>
 std::optional<Data> outcome(Read&& read, std::string_view how) {
     try {
         Data member = read();
-        expect(!member.empty() &&
-                   static_cast<std::int64_t>(member.size()) <= PublisherZIPMetadata::maximumMemberSize,
+        expect(!member.empty() && static_cast<std::int64_t>(member.size()) <=
+                                      PublisherZIPMetadata::maximumMemberSize,
                harness, [&] {
                    return std::string(how) + " returned " + std::to_string(member.size()) +
                           " bytes";
                });
         return member;
     } catch (const URLError& error) {
-        expect(error.code() == URLError::Code::cannotParseResponse, harness, [&] {
-            return std::string(how) + " refused with " + error.debugDescription();
-        });
+        expect(error.code() == URLError::Code::cannotParseResponse, harness,
+               [&] { return std::string(how) + " refused with " + error.debugDescription(); });
         return std::nullopt;
     }
 }

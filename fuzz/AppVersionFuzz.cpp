@@ -30,11 +30,7 @@ std::string describe(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    veltrane::fuzz::InputReader input(data, size);
-    std::vector<std::string_view> texts;
-    while (texts.size() < maximumTexts && !input.empty()) {
-        texts.push_back(input.takeUntil('\n'));
-    }
+    const auto texts = veltrane::fuzz::InputReader(data, size).takeLines(maximumTexts);
 
     veltrane::fuzz::checkOrderLaws(
         harness, "compare", texts,

@@ -65,13 +65,13 @@ public:
     [[nodiscard]] std::string_view rest() const { return rest_; }
     [[nodiscard]] bool empty() const { return rest_.empty(); }
 
-    // Every piece of the rest split at `separator` (an empty input gives one empty piece).
-    [[nodiscard]] std::vector<std::string_view> split(char separator) {
-        std::vector<std::string_view> pieces;
-        do {
-            pieces.push_back(takeUntil(separator));
-        } while (!rest_.empty());
-        return pieces;
+    // Up to `maximum` texts, one a line, while input is left.
+    [[nodiscard]] std::vector<std::string_view> takeLines(std::size_t maximum) {
+        std::vector<std::string_view> lines;
+        while (lines.size() < maximum && !rest_.empty()) {
+            lines.push_back(takeUntil('\n'));
+        }
+        return lines;
     }
 
 private:

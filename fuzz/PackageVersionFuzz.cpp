@@ -41,11 +41,7 @@ int threeWay(const Parsed<Value>& a, const Parsed<Value>& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    veltrane::fuzz::InputReader input(data, size);
-    std::vector<std::string_view> texts;
-    while (texts.size() < maximumTexts && !input.empty()) {
-        texts.push_back(input.takeUntil('\n'));
-    }
+    const auto texts = veltrane::fuzz::InputReader(data, size).takeLines(maximumTexts);
 
     std::vector<Parsed<veltrane::NPMVersion>> npm;
     std::vector<Parsed<veltrane::NPMVersionText>> npmText;

@@ -3,8 +3,18 @@
 // outside the staging folder, and nothing inside it resolves outside it: every entry, and the
 // target of every link, resolved on disk as it stands after the run, stays within staging.
 //
-// Input: one byte choosing tar (even) or 7-Zip (odd), then the archive.
+// Input: one byte choosing the form, then the archive. Forms 0 and 1 are raw tar and 7-Zip bytes.
+// Forms 2 (tar) and 3 (7-Zip) describe the entries instead, one a line, and the harness writes
+// the archive, so the fuzzer explores paths and links rather than archive headers:
+//   d PATH          a folder
+//   f PATH TEXT     a regular file holding TEXT
+//   l PATH TARGET   a symbolic link
+//   h PATH TARGET   a hard link
 
+#include <memory>
+
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,6 +56,70 @@ private:
     int descriptor_;
 };
 
+// The archive that `script` describes (see above), as far as it can be written.
+std::string archiveFromScript(std::string_view script, bool sevenZip) {
+    constexpr std::size_t capacity = 1 << 20;
+    std::string bytes(capacity, '\0');
+    std::size_t used = 0;
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                   &archive_write_free);
+    if (!writer ||
+        (sevenZip ? archive_write_set_format_7zip(writer.get())
+                  : archive_write_set_format_pax_restricted(writer.get())) != ARCHIVE_OK ||
+        archive_write_open_memory(writer.get(), bytes.data(), bytes.size(), &used) != ARCHIVE_OK) {
+        veltrane::fuzz::contractBroken(harness, "cannot write an archive");
+    }
+    veltrane::fuzz::InputReader lines(reinterpret_cast<const std::uint8_t*>(script.data()),
+                                      script.size());
+    while (!lines.empty()) {
+        std::string_view line = lines.takeUntil('\n');
+        if (line.size() < 3 || line[1] != ' ') {
+            continue;
+        }
+        const char kind = line[0];
+        line.remove_prefix(2);
+        const std::size_t space = line.find(' ');
+        const std::string path(line.substr(0, space));
+        const std::string rest(space == std::string_view::npos ? std::string_view()
+                                                               : line.substr(space + 1));
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            &archive_entry_free);
+        archive_entry_set_pathname(entry.get(), path.c_str());
+        archive_entry_set_mtime(entry.get(), 1'700'000'000, 0);
+        switch (kind) {
+        case 'd':
+            archive_entry_set_filetype(entry.get(), AE_IFDIR);
+            archive_entry_set_perm(entry.get(), 0755);
+            break;
+        case 'l':
+            archive_entry_set_filetype(entry.get(), AE_IFLNK);
+            archive_entry_set_perm(entry.get(), 0777);
+            archive_entry_set_symlink(entry.get(), rest.c_str());
+            break;
+        case 'h':
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_perm(entry.get(), 0644);
+            archive_entry_set_hardlink(entry.get(), rest.c_str());
+            break;
+        default:
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_perm(entry.get(), 0644);
+            archive_entry_set_size(entry.get(), static_cast<la_int64_t>(rest.size()));
+            break;
+        }
+        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
+            break;
+        }
+        if (kind == 'f' && !rest.empty() &&
+            archive_write_data(writer.get(), rest.data(), rest.size()) < 0) {
+            break;
+        }
+    }
+    archive_write_close(writer.get());
+    bytes.resize(used);
+    return bytes;
+}
+
 std::string readAll(const fs::path& path) {
     std::string text;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -63,8 +137,10 @@ std::string readAll(const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     veltrane::fuzz::InputReader input(data, size);
-    const bool sevenZip = (input.takeByte() & 1) != 0;
-    const MemoryFile archive(input.rest());
+    const std::uint8_t form = input.takeByte() % 4;
+    const bool sevenZip = (form & 1) != 0;
+    const MemoryFile archive(form < 2 ? std::string(input.rest())
+                                      : archiveFromScript(input.rest(), sevenZip));
 
     // outer/ holds the staging folder and a sentinel file beside it, which links in the archive
     // may aim at ("../sentinel.txt").

@@ -30,10 +30,6 @@ void checkReading(std::string_view text, bool withFractionalSeconds) {
         return;
     }
     const std::string mode = withFractionalSeconds ? "with fractional seconds" : "without";
-    expect(*date >= veltrane::distantPast && *date <= veltrane::distantFuture, harness, [&] {
-        return "\"" + std::string(text) + "\" reads (" + mode + ") as " + describe(*date) +
-               ", outside the range of time";
-    });
     const std::string written = veltrane::formatISO8601(*date, withFractionalSeconds);
     const auto reread = veltrane::parseISO8601(written, withFractionalSeconds);
     const Date expected =

@@ -54,7 +54,9 @@ int ApplicationPersistenceBackgroundWriter::submitCoalesced(
         }
         ++submittedStateChanges_;
         if (!pendingApplicationWrite_) {
-            pendingApplicationWrite_.emplace();
+            // A value built first: clang judges the nested struct, whose members have default
+            // initialisers, not default-constructible inside its enclosing class.
+            pendingApplicationWrite_.emplace(PendingApplicationWrite{});
             pendingApplicationWrite_->completion = std::make_shared<OneShot<WriteOutcome>>();
         }
         // The latest submission wins: earlier lists are replaced, not merged.

@@ -13,7 +13,6 @@ namespace veltrane {
 namespace {
 
 constexpr std::uint32_t universalMagic = 0xCAFEBABE;
-constexpr std::uint32_t universal64Magic = 0xCAFEBABF;
 constexpr std::uint32_t thinMagic = 0xFEEDFACE;
 constexpr std::size_t universalEntryBytes = 20;
 constexpr std::size_t universal64EntryBytes = 32;

@@ -1,0 +1,69 @@
+#pragma once
+
+// The laws every version order must keep, checked on the values a harness drew from its input:
+// reflexive equality, antisymmetry and transitivity (of "not after", of equality and of "before").
+// A sort on an order that breaks them is undefined behaviour, and an update check built on one
+// can offer an older release as newer.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+
+namespace veltrane::fuzz {
+
+// `compare(a, b)` is negative, zero or positive; `describe(a)` names a value in messages.
+template <class Value, class Compare, class Describe>
+void checkOrderLaws(std::string_view harness, std::string_view order,
+                    const std::vector<Value>& values, Compare&& compare, Describe&& describe) {
+    const auto sign = [&](const Value& a, const Value& b) {
+        const int result = compare(a, b);
+        return (result > 0) - (result < 0);
+    };
+    const auto relation = [&](const Value& a, const Value& b) {
+        const int s = sign(a, b);
+        return describe(a) + (s < 0 ? " < " : s > 0 ? " > " : " == ") + describe(b);
+    };
+    for (const auto& a : values) {
+        expect(sign(a, a) == 0, harness,
+               [&] { return std::string(order) + ": not equal to itself: " + relation(a, a); });
+        for (const auto& b : values) {
+            expect(sign(a, b) == -sign(b, a), harness, [&] {
+                return std::string(order) + ": not antisymmetric: " + relation(a, b) + " but " +
+                       relation(b, a);
+            });
+            for (const auto& c : values) {
+                const int ab = sign(a, b);
+                const int bc = sign(b, c);
+                if (ab <= 0 && bc <= 0) {
+                    const int expected = (ab < 0 || bc < 0) ? -1 : 0;
+                    expect(sign(a, c) == expected, harness, [&] {
+                        return std::string(order) + ": not transitive: " + relation(a, b) + ", " +
+                               relation(b, c) + ", yet " + relation(a, c);
+                    });
+                }
+            }
+        }
+    }
+}
+
+// A text quoted for messages, with bytes outside printable ASCII escaped.
+[[nodiscard]] inline std::string quoted(std::string_view text) {
+    static constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string result = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+            result += "\\x";
+            result += hex[byte >> 4];
+            result += hex[byte & 15];
+        } else {
+            result += c;
+        }
+    }
+    return result + "\"";
+}
+
+} // namespace veltrane::fuzz

@@ -81,8 +81,12 @@ const std::array<Rule, 5>& sensitiveRules() {
         Rule{Regex(R"((?im)^(?:[^\r\n]*?\bEnv:|[^\r\n]*+(*SKIP)(*FAIL)Env:)[ \t]*+)"
                    "(?:" VELTRANE_QUOTED R"(|[^\r\n"']++)*+)" VELTRANE_CONTINUATION_LINES),
              "[redacted environment]"},
+        // A key left without a value must not take the next quoted key as its value: the next
+        // key's own value would then be kept. An empty value is redacted as "[redacted]" and the
+        // next key is matched on its own.
         Rule{Regex(R"((?i)(?<![a-z0-9_])((?:)" VELTRANE_SECRET_KEY R"()[ \t\r\n]*+))"
-                   "(?:" VELTRANE_QUOTED "(?:" VELTRANE_QUOTED R"(|\\[\s\S]|[^\s"'\\,;}\]]++)*+)"
+                   "(?:(?=" VELTRANE_QUOTED R"([ \t]*+[:=]))|" VELTRANE_QUOTED
+                   "(?:" VELTRANE_QUOTED R"(|\\[\s\S]|[^\s"'\\,;}\]]++)*+)"
                    R"(|[^\r\n]*+)" VELTRANE_CONTINUATION_LINES ")"),
              R"($1"[redacted]")"},
         Rule{Regex(R"((?i)\bbearer\s++[a-z0-9._~+\-/]++=*+)"), "Bearer [redacted]"},

@@ -232,8 +232,16 @@ std::optional<Date> parseISO8601(std::string_view text, bool withFractionalSecon
         return std::nullopt;
     }
     const std::int64_t secondsOfDay = (*hour * 60 + *minute) * 60 + *second - offsetMinutes * 60;
-    return Date{std::chrono::sys_days{civil}} +
-           std::chrono::microseconds(secondsOfDay * microsPerSecond + fractionMicros);
+    const Date date = Date{std::chrono::sys_days{civil}} +
+                      std::chrono::microseconds(secondsOfDay * microsPerSecond + fractionMicros);
+    // An offset can move an instant at either end of the four-digit years out of them; such a
+    // date could be written but never read back, so it is not read either.
+    static const Date earliest{std::chrono::sys_days{std::chrono::year{0} / 1 / 1}};
+    static const Date pastLatest{std::chrono::sys_days{std::chrono::year{10000} / 1 / 1}};
+    if (date < earliest || date >= pastLatest) {
+        return std::nullopt;
+    }
+    return date;
 }
 
 } // namespace veltrane

@@ -52,6 +52,13 @@ TEST(TextRedactionTest, SensitiveRulesReplaceSecretsAndKeepTheRest) {
         {"header value runs before the bearer rule", "Authorization: Bearer abc.def",
          "Authorization: \"[redacted]\""},
         {"bearer token", "sent bearer abc.DEF-1_2~x+/y== then", "sent Bearer [redacted] then"},
+        // An empty value does not take the next key as its value, leaving that key's value.
+        {"empty value before a quoted key on the next line", "password=\n\"token\": \"S3CR3T\"",
+         "password=\n\"[redacted]\"\"token\": \"[redacted]\""},
+        {"empty value before a quoted key on the same line",
+         R"(password= "api_key": "S3CR3T")", R"(password= "[redacted]""api_key": "[redacted]")"},
+        {"a quoted value that is no key is still the value", R"(password= "a:b", kept)",
+         R"(password= "[redacted]", kept)"},
         {"nothing to redact", "Scan finished; items=12.", "Scan finished; items=12."},
     };
     for (const auto& item : cases) {

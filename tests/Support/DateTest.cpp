@@ -111,6 +111,8 @@ TEST(Date, ParsesISO8601InBothModes) {
         {"2024-03-05T07:08:09.1234569Z", true, at(2024, 3, 5, 7, 8, 9, 123'456)},
         {"2024-03-05T07:08:09.500+01:00", true, at(2024, 3, 5, 6, 8, 9, 500'000)},
         {"1969-12-31T23:59:59.250Z", true, at(1969, 12, 31, 23, 59, 59, 250'000)},
+        {"9999-12-31T23:59:59+00:00", false, at(9999, 12, 31, 23, 59, 59)},
+        {"0000-01-01T00:00:00Z", false, at(0, 1, 1)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseISO8601(c.text, c.fractional), c.expected) << c.text;
@@ -146,6 +148,9 @@ TEST(Date, RefusesMalformedISO8601) {
         {"2024-01-01T12:00:00+02", false},
         {"2024-01-01T12:00:00+24:00", false},
         {"2024-01-01T12:00:00+02:60", false},
+        // An offset that moves the instant out of the four-digit years could not be written back.
+        {"9999-12-31T23:00:00-01:00", false},
+        {"0000-01-01T00:00:00+00:01", false},
         {"", false},
         {"", true},
     };

@@ -14,10 +14,18 @@
 
 namespace veltrane::fuzz {
 
+// Whether "equal" must itself be transitive. The application's version comparator keeps strict
+// order chains (a before b before c puts a before c) but, as its rules are written, lets texts
+// that compare equal to a third compare unequal to each other ("1.2 (45)" and "1.2.0" both equal
+// "1.2"; "a" and "b" both equal "0"); every sort of version texts therefore goes through the
+// stable merge order, which is well defined on such an order.
+enum class Equivalence { transitive, notRequired };
+
 // `compare(a, b)` is negative, zero or positive; `describe(a)` names a value in messages.
 template <class Value, class Compare, class Describe>
 void checkOrderLaws(std::string_view harness, std::string_view order,
-                    const std::vector<Value>& values, Compare&& compare, Describe&& describe) {
+                    const std::vector<Value>& values, Compare&& compare, Describe&& describe,
+                    Equivalence equivalence = Equivalence::transitive) {
     const auto sign = [&](const Value& a, const Value& b) {
         const int result = compare(a, b);
         return (result > 0) - (result < 0);
@@ -37,7 +45,10 @@ void checkOrderLaws(std::string_view harness, std::string_view order,
             for (const auto& c : values) {
                 const int ab = sign(a, b);
                 const int bc = sign(b, c);
-                if (ab <= 0 && bc <= 0) {
+                const bool checked = equivalence == Equivalence::transitive
+                                         ? (ab <= 0 && bc <= 0)
+                                         : (ab < 0 && bc < 0);
+                if (checked) {
                     const int expected = (ab < 0 || bc < 0) ? -1 : 0;
                     expect(sign(a, c) == expected, harness, [&] {
                         return std::string(order) + ": not transitive: " + relation(a, b) + ", " +

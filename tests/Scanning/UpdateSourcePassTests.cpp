@@ -182,7 +182,7 @@ TEST(UpdateSourcePassTest, CancellationAfterTheLookupsAwaitsEveryTaskAndReturnsT
 TEST(UpdateSourcePassTest, LateStepsAreLoggedAlwaysAndScheduledOnlyWithWorkToDo) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     UpdateSourcePassServices services;
     services.lateReconciliationCoordinator =
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
@@ -201,7 +201,7 @@ TEST(UpdateSourcePassTest, LateStepsAreLoggedAlwaysAndScheduledOnlyWithWorkToDo)
 TEST(UpdateSourcePassTest, UnresolvedApplicationsGoToTheInstalledSourcesCheck) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     scanner.routesAutomaticMetadataThroughHostedCatalog = true;
     UpdateSourcePassServices services;
     services.sourceDiscoveryCatalogProviders = {
@@ -289,7 +289,7 @@ public:
 TEST(UpdateSourcePassTest, TheScannersOwnCheckerRunsTheMacOSStep) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     const auto checker = std::make_shared<CountingChecker>();
     scanner.macOSSoftwareUpdateChecker = checker;
     UpdateSourcePassServices services;

@@ -26,9 +26,9 @@ ApplicationScanProgressHandler onMain(const ApplicationScanner& scanner,
     if (!progress) {
         return {};
     }
-    MainExecutor& mainExecutor = scanner.context.mainExecutor();
-    return [&mainExecutor, progress, stop](const ApplicationScanProgress& report) {
-        (void)mainExecutor.invokeAndWait([&] { progress(report); }, stop);
+    return [mainExecutor = &scanner.context.mainExecutor(), progress,
+            stop](const ApplicationScanProgress& report) {
+        (void)mainExecutor->invokeAndWait([&] { progress(report); }, stop);
     };
 }
 

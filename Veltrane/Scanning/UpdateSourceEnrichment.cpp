@@ -158,7 +158,7 @@ Items enrichUpdateSources(const ApplicationScanner& scanner, const Items& applic
     auto session =
         metadataSession ? std::move(metadataSession) : std::make_shared<ScanMetadataSession>();
 
-    // 13-17. The pass raced against the enrichment deadline and the scan's stop. It inherits the
+    // The pass raced against the enrichment deadline and the scan's stop. It inherits the
     // caller's task context and owns copies of everything it uses, since a pass that is still
     // running after the outcome is left to finish by itself.
     auto race = runWithDeadline(

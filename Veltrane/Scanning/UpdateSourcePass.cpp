@@ -94,8 +94,8 @@ ApplicationScanProgressHandler mainThreadProgress(MainExecutor& mainExecutor,
     if (!progress) {
         return {};
     }
-    return [&mainExecutor, progress, stop](const ApplicationScanProgress& value) {
-        (void)mainExecutor.invokeAndWait([&] { progress(value); }, stop);
+    return [executor = &mainExecutor, progress, stop](const ApplicationScanProgress& value) {
+        (void)executor->invokeAndWait([&] { progress(value); }, stop);
     };
 }
 

@@ -1,7 +1,6 @@
 #include "Veltrane/Scanning/LocalApplicationScan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <numeric>
 #include <utility>

@@ -3,7 +3,6 @@
 // What every step of a scan works with besides its inputs and the collaborators it asks: the
 // clock, the main thread, the debug log and the deadlines of the scan phases.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>

@@ -1,16 +1,9 @@
 #include "Veltrane/Scanning/ApplicationScanner.h"
 
 #include <algorithm>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <utility>
 
-#include "Veltrane/Support/Error.h"
-#include "Veltrane/Support/OneShot.h"
-#include "Veltrane/Support/StartGate.h"
-#include "Veltrane/Support/TaskContext.h"
-#include "Veltrane/Support/TaskGroup.h"
+#include "Veltrane/Support/RunWithDeadline.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -26,20 +19,6 @@ void sortByName(std::vector<AppInventoryItem>& items) {
                      [](const AppInventoryItem& a, const AppInventoryItem& b) {
                          return text::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
                      });
-}
-
-// Runs `job` on the main thread when there is one, else here. Returns false when the job did not
-// run because `stop` was requested first.
-bool runOnMain(MainExecutor* mainExecutor, const std::function<void()>& job,
-               const std::stop_token& stop) {
-    if (mainExecutor == nullptr) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        job();
-        return true;
-    }
-    return mainExecutor->invokeAndWait(job, stop);
 }
 
 } // namespace
@@ -79,9 +58,7 @@ homebrewPrefetchExecutable(VeltraneArchitecture architecture,
 
 void ApplicationScanner::record(VeltraneDebugLogLevel level, std::string_view category,
                                 std::string_view message) const {
-    if (debugEventRecorder) {
-        debugEventRecorder(level, category, message);
-    }
+    context.record(level, category, message);
 }
 
 ScanRootPlanConfiguration ApplicationScanner::rootPlanConfiguration() const {
@@ -120,91 +97,36 @@ LocalApplicationScanResult ApplicationScanner::inspectLocalApplications(
     const std::set<std::string>& runningBundleIdentifiers,
     const std::set<std::string>& runningApplicationPaths, const CatalogEntriesByKey& entriesByKey,
     const ApplicationScanProgressHandler& progress, std::stop_token stop) const {
-    const LocalApplicationScanResult fallback{{}, fallbackRootPaths()};
-    if (stop.stop_requested()) {
-        return fallback;
-    }
-
-    // What the tasks share with this call: the first result wins the promise; the gate lets the
-    // deadline clock start only when the inspection really starts.
-    auto promise = std::make_shared<OneShot<LocalApplicationScanResult>>();
-    auto gate = std::make_shared<StartGate>();
-    auto inspectionCancel = std::make_shared<std::stop_source>();
-    auto deadlineCancel = std::make_shared<std::stop_source>();
-
-    // The inspection task inherits nothing of the caller's context (detached work), and may
-    // outlive this call after a deadline: it owns a copy of the scanner and of its arguments.
-    TaskGroup<void> inspection(1, inspectionCancel->get_token());
-    {
-        const TaskContext::Scope detached(TaskContext{});
-        inspection.spawn([scanner = *this, promise, gate, fallback, runningBundleIdentifiers,
-                          runningApplicationPaths, entriesByKey, progress](std::stop_token token) {
+    LocalApplicationScanResult fallback{{}, fallbackRootPaths()};
+    // The inspection may outlive this call after a deadline: it owns a copy of the scanner and of
+    // its arguments.
+    auto race = runWithDeadline(
+        [scanner = *this, fallback, runningBundleIdentifiers, runningApplicationPaths, entriesByKey,
+         progress](std::stop_token token) -> std::optional<LocalApplicationScanResult> {
             try {
-                gate->wait(token);
-            } catch (...) {
-                return; // Not to start, or cancelled while waiting.
-            }
-            if (token.stop_requested()) {
-                return;
-            }
-            try {
-                promise->resolve(scanner.scanLocalApplications(runningBundleIdentifiers,
-                                                               runningApplicationPaths,
-                                                               entriesByKey, progress, token));
+                return scanner.scanLocalApplications(runningBundleIdentifiers,
+                                                     runningApplicationPaths, entriesByKey,
+                                                     progress, token);
             } catch (...) {
                 // The phase itself never throws; should anything below it (memory, a handler)
                 // fail, no root may pass as verified, so the caller keeps its previous rows.
-                promise->resolve(fallback);
+                return fallback;
             }
-        });
+        },
+        context.deadline(context.localInventoryScanPolicy.deadlineNanoseconds), stop,
+        DeadlineTaskContext::detached);
+    switch (race.outcome) {
+    case DeadlineRaceOutcome::completed:
+        return std::move(*race.value);
+    case DeadlineRaceOutcome::deadlinePassed:
+        // Logged here, with the caller's task context, so the scan id tags the warning.
+        record(VeltraneDebugLogLevel::warning, scanInventoryLogCategory,
+               localInspectionTimedOutMessage);
+        break;
+    case DeadlineRaceOutcome::stopped:
+        break;
     }
-
-    // The deadline task inherits the caller's context (its scan id tags the warning).
-    TaskGroup<void> deadline(1, deadlineCancel->get_token());
-    deadline.spawn([policy = localInventoryScanPolicy, recorder = debugEventRecorder, promise, gate,
-                    fallback, inspectionCancel](std::stop_token token) {
-        try {
-            gate->wait(token);
-        } catch (...) {
-            return;
-        }
-        if (token.stop_requested()) {
-            return;
-        }
-        try {
-            policy.sleep(policy.deadlineNanoseconds, token);
-        } catch (...) {
-            return; // A sleep that throws ends the deadline silently.
-        }
-        if (token.stop_requested()) {
-            return;
-        }
-        if (recorder) {
-            recorder(VeltraneDebugLogLevel::warning, scanInventoryLogCategory,
-                     localInspectionTimedOutMessage);
-        }
-        promise->resolve(fallback);
-        inspectionCancel->request_stop();
-    });
-
-    gate->open();
-    LocalApplicationScanResult result;
-    {
-        std::stop_callback onCancel(stop, [&] {
-            gate->fail(std::make_exception_ptr(CancellationError()));
-            inspectionCancel->request_stop();
-            deadlineCancel->request_stop();
-            promise->resolve(fallback);
-        });
-        // Resolved by the inspection, the deadline or the cancellation handler, whichever is first.
-        result = *promise->wait();
-    }
-    inspectionCancel->request_stop();
-    deadlineCancel->request_stop();
-    // An inspection that is still running after a deadline is not waited for; its result is
-    // ignored by the promise. The deadline task ends at once on its stop and is joined.
-    inspection.abandon();
-    return result;
+    return fallback;
 }
 
 LocalApplicationScanResult
@@ -217,14 +139,12 @@ ApplicationScanner::scanLocalInventory(const ApplicationScanProgressHandler& pro
                                                 "scope",
                                                 std::nullopt,
                                                 std::nullopt};
-        runOnMain(
-            mainExecutor, [&] { progress(preparing); }, stop);
+        (void)context.mainExecutor().invokeAndWait([&] { progress(preparing); }, stop);
     }
 
     RunningApplicationsSnapshot snapshot;
     if (workspace) {
-        runOnMain(
-            mainExecutor,
+        (void)context.mainExecutor().invokeAndWait(
             [&] { snapshot = runningApplicationPathsAndBundleIdentifiers(*workspace); }, stop);
     }
 

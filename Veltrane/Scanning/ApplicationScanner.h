@@ -16,11 +16,11 @@
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LocalApplicationScan.h"
+#include "Veltrane/Scanning/ScanContext.h"
 #include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Scanning/SingleApplicationCheck.h"
 #include "Veltrane/Services/HostArchitecture.h"
-#include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 #include "Veltrane/Updates/MacOSSystemVersion.h"
@@ -84,15 +84,15 @@ struct ApplicationScanner {
     std::vector<URL> systemApplicationRoots;
     bool includeSystemApplications = false;
 
+    // ---- The scan's clock, main thread, debug log and phase deadlines ----
+    ScanContext context;
+
     // ---- Update-source pass settings (carried for the passes that read them) ----
     bool routesAutomaticMetadataThroughHostedCatalog = false;
-    CatalogProviderScanPolicy catalogProviderScanPolicy;
-    InventoryEnrichmentScanPolicy inventoryEnrichmentScanPolicy;
     // What the update-source pass adds to the fields here: source-discovery providers, task
     // overrides and the late-evidence coordinators. Null: the scanner's own provider tasks, no
     // source-discovery providers and no coordinators (no late steps).
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
-    LocalApplicationScanPolicy localInventoryScanPolicy;
     std::function<bool()> oneDriveProductionFeedEligibility;
     std::optional<std::vector<URL>> googleTicketStoreURLs;
     std::function<std::optional<ZeroTierProductState>()> zeroTierProductStateProvider;
@@ -102,12 +102,10 @@ struct ApplicationScanner {
 
     // ---- Bundle inspection ----
     // Signature mode, signing evaluator, file sizes, the vendor providers the inspection reads and
-    // the shared caches. Its debug log is the scanner's recorder during a scan.
+    // the shared caches. Its debug log is the scan's during a scan, unless it has its own.
     ApplicationInspector inspector;
 
-    // ---- Debug log and answers ----
-    // Every debug-log line of the scanner goes through it; empty: lines are dropped.
-    ScanDebugEventRecorder debugEventRecorder;
+    // ---- Answers ----
     std::function<bool()> includesBetaUpdates;
 
     // ---- Ecosystem scanners and publisher services of the provider tasks ----
@@ -139,13 +137,7 @@ struct ApplicationScanner {
     // rows they have.
     MacOSSoftwareUpdateItemBuilder macOSSoftwareUpdateItemBuilder;
 
-    // Times the provider tasks and dates what they build. Null: the system clock.
-    const Clock* clock = nullptr;
-
     // ---- Platform ----
-    // Where progress handlers and the running-application snapshot run. Null: they run on the
-    // calling thread (headless callers without a main thread).
-    MainExecutor* mainExecutor = nullptr;
     // The shared workspace. Null: no application counts as running.
     std::shared_ptr<const Workspace> workspace;
     // The home folder and volumes the default roots are computed from, looked up afresh per scan.
@@ -174,9 +166,10 @@ struct ApplicationScanner {
     scanLocalInventory(const ApplicationScanProgressHandler& progress, bool includesSystemSoftware,
                        std::stop_token stop = {}) const;
 
-    // The inspection phase in a task of its own (no inherited context), raced against the policy's
-    // deadline and against `stop`: whichever comes first decides. A deadline or a stop gives no
-    // applications and every fallback root path as incomplete. Never throws.
+    // The inspection phase in a task of its own (no inherited task context), raced against the
+    // policy's deadline on the scan's clock and against `stop`: whichever comes first decides. A
+    // deadline or a stop gives no applications and every fallback root path as incomplete. Never
+    // throws.
     [[nodiscard]] LocalApplicationScanResult
     inspectLocalApplications(const std::set<std::string>& runningBundleIdentifiers,
                              const std::set<std::string>& runningApplicationPaths,
@@ -201,7 +194,7 @@ struct ApplicationScanner {
     // The root settings as the root plan reads them.
     [[nodiscard]] ScanRootPlanConfiguration rootPlanConfiguration() const;
 
-    // Records one line through `debugEventRecorder`, if any.
+    // Records one line in the scan's debug log.
     void record(VeltraneDebugLogLevel level, std::string_view category,
                 std::string_view message) const;
 };

@@ -152,6 +152,7 @@ bool artifactMatchesOffer(const UpdateArtifact& artifact, VeltraneArchitecture r
 CatalogEvidenceApplicationContext
 CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner) {
     CatalogEvidenceApplicationContext context;
+    context.clock = scanner.context.clock();
     context.installedCodeFingerprintEvaluator = scanner.installedCodeFingerprintEvaluator;
     context.reviewedReleaseFingerprintEvaluator = scanner.reviewedReleaseFingerprintEvaluator;
     context.googleTicketStoreURLs = scanner.googleTicketStoreURLs;
@@ -181,7 +182,7 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
 namespace catalogevidence {
 
 Date currentTime(const CatalogEvidenceApplicationContext& context) {
-    return context.now ? context.now() : systemClock().now();
+    return context.clock.get().now();
 }
 
 bool includesBetaUpdates(const CatalogEvidenceApplicationContext& context) {

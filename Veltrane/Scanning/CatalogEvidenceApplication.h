@@ -22,6 +22,7 @@
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Services/DOSBoxRuntime.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/URL.h"
 
@@ -269,8 +270,8 @@ struct CatalogEvidenceApplicationContext {
     VeltraneArchitecture runtimeArchitecture = VeltraneArchitecture::unknown;
     // Defaults (the per-application release preference), host and macOS version.
     InventoryRuleEnvironment ruleEnvironment;
-    // The check time written into rows; empty: the system clock.
-    std::function<Date()> now;
+    // Gives the check time written into rows.
+    std::reference_wrapper<const Clock> clock = systemClock();
     CatalogEvidenceRules rules;
 
     // The scanner's own fields, with the rules its inspection already carries.

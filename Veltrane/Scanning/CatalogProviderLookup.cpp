@@ -202,7 +202,7 @@ CatalogProviderLookupResult lookUpCatalogProvider(
     CatalogProviderLookupCancellationController& controller, const std::stop_token& stop) {
     auto shared = std::make_shared<LookupShared>(descriptor);
     auto ownItems = std::make_shared<const std::vector<AppInventoryItem>>(items);
-    const Clock* clock = settings.clock != nullptr ? settings.clock : &systemClock();
+    const Clock* clock = &settings.clock.get();
     LogSink* log = settings.log;
 
     // Both tasks inherit the calling thread's task context; they stop only through `tasks`, so a

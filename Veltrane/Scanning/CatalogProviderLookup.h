@@ -79,16 +79,8 @@ using CatalogProviderLookupPromise = OneShot<CatalogProviderLookupResult>;
 // cancelAll is idempotent; a lookup that registers afterwards finishes at once as cancelled.
 using CatalogProviderLookupCancellationController = CancellationController;
 
-// How the update-source enrichment of a scan ended, and its result cell.
+// How the update-source enrichment of a scan ended.
 enum class InventoryEnrichmentCompletion { completed, timedOut, cancelled };
-struct InventoryEnrichmentOutcome {
-    InventoryEnrichmentCompletion completion = InventoryEnrichmentCompletion::completed;
-    // The enriched items; empty unless completed.
-    std::vector<AppInventoryItem> items;
-
-    bool operator==(const InventoryEnrichmentOutcome&) const = default;
-};
-using InventoryEnrichmentPromise = OneShot<InventoryEnrichmentOutcome>;
 
 // Waits for a number of nanoseconds; throws CancellationError when `stop` is requested first.
 using CatalogProviderLookupSleep =
@@ -105,7 +97,7 @@ inline constexpr std::uint64_t standardCatalogProviderDeadlineNanoseconds = 30'0
 struct CatalogProviderLookupSettings {
     std::uint64_t providerDeadlineNanoseconds = standardCatalogProviderDeadlineNanoseconds;
     CatalogProviderLookupSleep sleep = catalogProviderLookupSleep(systemClock());
-    const Clock* clock = &systemClock();
+    std::reference_wrapper<const Clock> clock = systemClock();
     // Lines of category "scan-provider"; null drops them.
     LogSink* log = nullptr;
 };

@@ -23,9 +23,10 @@ std::string secondsSince(Date start, const Clock& clock) {
     return formatFixed(elapsed.count(), durationDecimals);
 }
 
-void record(const ScanDebugEventRecorder& recorder, std::string_view message) {
-    if (recorder) {
-        recorder(VeltraneDebugLogLevel::info, lateReconciliationLogCategory, message);
+void record(LogSink* log, std::string message) {
+    if (log != nullptr) {
+        log->write(LogEntry{std::string(lateReconciliationLogCategory), LogLevel::info,
+                            std::move(message)});
     }
 }
 
@@ -56,7 +57,7 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
     const InstalledSourcesCheckContext& context, const CatalogProviderList& providers,
     const std::vector<AppInventoryItem>& applications, CatalogMetadataRefreshPolicy refreshPolicy,
     const CatalogEntriesByKey& existingEntries, std::stop_token stop) {
-    const Clock& clock = context.clock != nullptr ? *context.clock : systemClock();
+    const Clock& clock = context.clock;
     const Date start = clock.now();
 
     if (context.githubDownloadedArtifactProvenanceCapturer &&
@@ -86,7 +87,7 @@ std::optional<LateUpdateEvidenceReconciliation> checkInstalledSources(
         list.insert(list.end(), entries.begin(), entries.end());
     }
 
-    record(context.debugEventRecorder,
+    record(context.log,
            fmt::format("Application source discovery completed; matchedBundleIdentifiers={}; "
                        "failures={}; durationSeconds={}.",
                        lookup.catalogEntriesByBundleIdentifier.size(),
@@ -113,7 +114,7 @@ reconcileMacOSUpdates(const MacOSReconciliationContext& context,
     if (!context.mergeMacOSSoftwareUpdateItems) {
         return std::nullopt;
     }
-    const Clock& clock = context.clock != nullptr ? *context.clock : systemClock();
+    const Clock& clock = context.clock;
     const Date start = clock.now();
 
     const MacOSSoftwareUpdateCheckResult check =
@@ -134,7 +135,7 @@ reconcileMacOSUpdates(const MacOSReconciliationContext& context,
     std::vector<AppInventoryItem> items = context.mergeMacOSSoftwareUpdateItems({}, offers, feed);
     const bool macOSUpdateAvailable = !items.empty();
 
-    record(context.debugEventRecorder,
+    record(context.log,
            fmt::format("macOS update reconciliation completed; macOSUpdateAvailable={}; "
                        "durationSeconds={}.",
                        macOSUpdateAvailable ? "true" : "false", secondsSince(start, clock)));

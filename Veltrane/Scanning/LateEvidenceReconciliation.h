@@ -20,8 +20,9 @@
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
-#include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/Clock.h"
+#include "Veltrane/Support/Log.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdate.h"
 
 namespace veltrane {
@@ -55,10 +56,10 @@ struct InstalledSourcesCheckContext {
     // Starts a background capture of new GitHub downloads and returns once it is started (the
     // capture goes on by itself). Empty: the scanner has no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;
-    // Empty: lines are dropped.
-    ScanDebugEventRecorder debugEventRecorder;
-    // Measures the step's duration. Null: the system clock.
-    const Clock* clock = nullptr;
+    // The scan's debug log. Null: lines are dropped.
+    LogSink* log = nullptr;
+    // Measures the step's duration.
+    std::reference_wrapper<const Clock> clock = systemClock();
 };
 
 // The installed-sources check. When a provider of the GitHub provenance type is among `providers`
@@ -90,10 +91,10 @@ struct MacOSReconciliationContext {
         const std::vector<MacOSSoftwareUpdate>& offers,
         const std::shared_ptr<const SOFAMacOSSecurityFeed>& feed)>
         mergeMacOSSoftwareUpdateItems;
-    // Empty: lines are dropped.
-    ScanDebugEventRecorder debugEventRecorder;
-    // Measures the step's duration. Null: the system clock.
-    const Clock* clock = nullptr;
+    // The scan's debug log. Null: lines are dropped.
+    LogSink* log = nullptr;
+    // Measures the step's duration.
+    std::reference_wrapper<const Clock> clock = systemClock();
 };
 
 // Whether an offer is for macOS itself: its title (its label when the title is empty) begins

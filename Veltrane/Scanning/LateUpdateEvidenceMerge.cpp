@@ -81,7 +81,7 @@ void applyCommandLineToolsResult(std::vector<AppInventoryItem>& result,
     for (const AppInventoryItem& row : items) {
         firstCurrent.emplace(row.id, &row);
     }
-    const Clock& clock = context.clock != nullptr ? *context.clock : systemClock();
+    const Clock& clock = context.clock;
 
     for (AppInventoryItem& row : result) {
         const auto baselineRow = baseline.find(row.id);

@@ -54,9 +54,8 @@ struct LateUpdateEvidenceMergeContext {
     CatalogEvidenceApplier applyCatalogEvidence;
     // Applies a Command Line Tools check to one row (every other row comes back unchanged).
     CommandLineToolsCheckApplier applyCommandLineToolsUpdateCheck;
-    // The current time handed to the Command Line Tools rule, read for each row. Null: the
-    // system clock.
-    const Clock* clock = nullptr;
+    // The current time handed to the Command Line Tools rule, read for each row.
+    std::reference_wrapper<const Clock> clock = systemClock();
     // What the row rules of `isUnresolvedApplication` read.
     InventoryRuleEnvironment ruleEnvironment;
 

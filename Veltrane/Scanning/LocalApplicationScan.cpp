@@ -1,7 +1,6 @@
 #include "Veltrane/Scanning/LocalApplicationScan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -18,20 +17,6 @@ namespace {
 
 constexpr std::string_view inspectingTitle = "Inspecting Applications";
 
-// The scanner's recorder as a LogSink, for the pieces of the phase that write to one.
-class RecorderLogSink final : public LogSink {
-public:
-    explicit RecorderLogSink(const ApplicationScanner& scanner)
-        : scanner_(scanner) {}
-
-    void write(const LogEntry& entry) override {
-        scanner_.record(veltraneDebugLogLevel(entry.level), entry.category, entry.message);
-    }
-
-private:
-    const ApplicationScanner& scanner_;
-};
-
 ApplicationScanProgress inspectingProgress(std::string detail, std::string systemImage,
                                            std::optional<std::int64_t> completed,
                                            std::optional<std::int64_t> total) {
@@ -44,14 +29,6 @@ ApplicationScanProgress inspectingProgress(std::string detail, std::string syste
 }
 
 } // namespace
-
-ScanPhaseSleep clockSleep(const Clock& clock) {
-    return [&clock](std::uint64_t nanoseconds, const std::stop_token& stop) {
-        const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::duration<std::uint64_t, std::nano>(nanoseconds));
-        clock.sleepOrThrow(microseconds, stop);
-    };
-}
 
 std::string rootEnumerationLogMessage(const ApplicationScanRootEnumerationResult& result) {
     std::string message = "Root enumeration completed; rootID=" + result.root.identifier +
@@ -99,16 +76,13 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
     const std::set<std::string>& runningBundleIdentifiers,
     const std::set<std::string>& runningApplicationPaths, const CatalogEntriesByKey& entriesByKey,
     const ApplicationScanProgressHandler& progress, std::stop_token stop) const {
-    RecorderLogSink log(*this);
+    NullLogSink noLog;
+    LogSink& log = context.log != nullptr ? *context.log : noLog;
     // Progress goes to the main thread and is awaited; a stop skips it.
     SendScanProgress sendProgress;
     if (progress) {
         sendProgress = [this, &progress, &stop](const ApplicationScanProgress& value) {
-            if (mainExecutor == nullptr) {
-                progress(value);
-                return;
-            }
-            mainExecutor->invokeAndWait([&] { progress(value); }, stop);
+            (void)context.mainExecutor().invokeAndWait([&] { progress(value); }, stop);
         };
     }
 
@@ -142,7 +116,7 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
     // 6. Inspect.
     ApplicationInspector bundleInspector = inspector;
     if (bundleInspector.debugLog == nullptr) {
-        bundleInspector.debugLog = &log;
+        bundleInspector.debugLog = context.log;
     }
     const auto state = bundleInspector.inspectCandidateBundles(
         unique.urls, runningBundleIdentifiers, runningApplicationPaths, entriesByKey,

@@ -1,8 +1,8 @@
 #pragma once
 
-// The local application inspection phase: the values it reports, the deadline policies of the
-// scan phases, and the steps of the phase that work without the scanner (candidate inspection at
-// most eight at a time, the debug-log lines).
+// The local application inspection phase: the values it reports and the steps of the phase that
+// work without the scanner (candidate inspection at most eight at a time, the debug-log lines).
+// The deadlines of the scan phases are part of the scan context.
 
 #include <cstdint>
 #include <functional>
@@ -14,14 +14,14 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/ScanContext.h"
 #include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanRootEnumeration.h"
-#include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
 
-// ---- Results and policies ----
+// ---- Results ----
 
 // The accepted applications of a local inspection and the roots whose inventory it could not
 // verify. The caller keeps its previous rows under every incomplete root.
@@ -31,41 +31,6 @@ struct LocalApplicationScanResult {
     std::vector<std::string> incompleteRootPaths;
 
     bool operator==(const LocalApplicationScanResult&) const = default;
-};
-
-// Waits for a number of nanoseconds; throws CancellationError when the token stops first.
-using ScanPhaseSleep = std::function<void(std::uint64_t nanoseconds, const std::stop_token& stop)>;
-
-// A sleep on `clock` (which must outlive the callable): a test clock's advance wakes it.
-[[nodiscard]] ScanPhaseSleep clockSleep(const Clock& clock);
-
-inline constexpr std::uint64_t nanosecondsPerSecond = 1'000'000'000;
-inline constexpr std::uint64_t localInspectionDeadlineNanoseconds = 120 * nanosecondsPerSecond;
-inline constexpr std::uint64_t inventoryEnrichmentDeadlineNanoseconds = 150 * nanosecondsPerSecond;
-inline constexpr std::uint64_t catalogProviderWaitingNoticeDelayNanoseconds =
-    5 * nanosecondsPerSecond;
-inline constexpr std::uint64_t catalogProviderWaitingNoticeRefreshNanoseconds =
-    5 * nanosecondsPerSecond;
-inline constexpr std::uint64_t catalogProviderDeadlineNanoseconds = 30 * nanosecondsPerSecond;
-
-// The deadline of the local inspection.
-struct LocalApplicationScanPolicy {
-    std::uint64_t deadlineNanoseconds = localInspectionDeadlineNanoseconds;
-    ScanPhaseSleep sleep = clockSleep(systemClock());
-};
-
-// The deadline of the update-source enrichment.
-struct InventoryEnrichmentScanPolicy {
-    std::uint64_t deadlineNanoseconds = inventoryEnrichmentDeadlineNanoseconds;
-    ScanPhaseSleep sleep = clockSleep(systemClock());
-};
-
-// The waiting notice and the deadline of each catalog provider.
-struct CatalogProviderScanPolicy {
-    std::uint64_t waitingNoticeDelayNanoseconds = catalogProviderWaitingNoticeDelayNanoseconds;
-    std::uint64_t waitingNoticeRefreshNanoseconds = catalogProviderWaitingNoticeRefreshNanoseconds;
-    std::uint64_t providerDeadlineNanoseconds = catalogProviderDeadlineNanoseconds;
-    ScanPhaseSleep sleep = clockSleep(systemClock());
 };
 
 // Hands one progress value to the handler and returns once it was handled; empty: no handler.

@@ -21,7 +21,7 @@ namespace veltrane {
 namespace scan_provider_tasks {
 
 const Clock& clockOf(const ApplicationScanner& scanner) {
-    return scanner.clock != nullptr ? *scanner.clock : systemClock();
+    return scanner.context.clock();
 }
 
 std::string durationSince(const Clock& clock, Date start) {
@@ -45,13 +45,8 @@ void reportLoadingCatalogProgress(const ApplicationScanner& scanner,
     report.title = std::string(title);
     report.detail = std::string(detail);
     report.systemImage = std::string(systemImage);
-    const auto job = [&] { progress(report); };
-    if (scanner.mainExecutor == nullptr) {
-        job();
-        return;
-    }
     // A stopped scan skips the report; the task itself then goes on to its empty result.
-    (void)scanner.mainExecutor->invokeAndWait(job, stop);
+    (void)scanner.context.mainExecutor().invokeAndWait([&] { progress(report); }, stop);
 }
 
 std::string localizedDescription(const std::exception_ptr& error) {

@@ -269,7 +269,7 @@ std::vector<std::string> saveAdditionalScanFolderPaths(const std::vector<std::st
     if (savesSnapshot && context.writeSnapshot) {
         const std::string bundleIdentifier = context.mainBundleIdentifier.value_or(
             std::string(fallbackPreferenceSnapshotBundleIdentifier));
-        const Date now = context.now ? context.now() : systemClock().now();
+        const Date now = context.clock.get().now();
         try {
             context.writeSnapshot(defaults, bundleIdentifier, now);
         } catch (const std::exception& error) {

@@ -16,6 +16,7 @@
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Platform/UserFolders.h"
 #include "Veltrane/Platform/VolumeEnumerator.h"
+#include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/URL.h"
@@ -92,8 +93,8 @@ struct ScanFolderSaveContext {
     PreferenceSnapshotWriter writeSnapshot;
     // Our bundle's identifier; fallbackPreferenceSnapshotBundleIdentifier when absent.
     std::optional<std::string> mainBundleIdentifier;
-    // The time given to the snapshot writer; the system clock's when empty.
-    std::function<Date()> now;
+    // Gives the time handed to the snapshot writer.
+    std::reference_wrapper<const Clock> clock = systemClock();
     // Hears about a list or snapshot that could not be written. May be null.
     LogSink* log = nullptr;
 };

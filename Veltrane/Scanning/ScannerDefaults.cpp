@@ -21,18 +21,6 @@ std::string_view reviewedApplicationName(ReviewedHomebrewIdentityApplication app
     return "LibreWolf";
 }
 
-LogLevel logLevel(VeltraneDebugLogLevel level) {
-    switch (level) {
-    case VeltraneDebugLogLevel::info:
-        return LogLevel::info;
-    case VeltraneDebugLogLevel::warning:
-        return LogLevel::warning;
-    case VeltraneDebugLogLevel::error:
-        return LogLevel::error;
-    }
-    return LogLevel::info;
-}
-
 } // namespace
 
 const std::set<std::string, std::less<>>& auxiliaryBundleIdentifiers() {
@@ -130,24 +118,18 @@ defaultZeroTierProductStateProvider(ProcessCommand& runner) {
     };
 }
 
-ScanDebugEventRecorder defaultDebugEventRecorder(VeltraneDebugLogWriter& log,
-                                                 bool isTestEnvironment, const Clock& clock) {
-    return [&log, &clock, isTestEnvironment](VeltraneDebugLogLevel level, std::string_view category,
-                                             std::string_view message) {
-        const Date now = clock.now();
-        if (isTestEnvironment) {
-            return;
-        }
-        // The writer applies the Debug Mode reduction and reads the task's scan id.
-        log.record(level, category, message, now);
-    };
-}
+ScanDebugLog::ScanDebugLog(VeltraneDebugLogWriter& log, bool isTestEnvironment, const Clock& clock)
+    : log_(log)
+    , isTestEnvironment_(isTestEnvironment)
+    , clock_(clock) {}
 
-ScanDebugEventRecorder debugEventRecorderWritingTo(LogSink& sink) {
-    return
-        [&sink](VeltraneDebugLogLevel level, std::string_view category, std::string_view message) {
-            sink.write(LogEntry{std::string(category), logLevel(level), std::string(message)});
-        };
+void ScanDebugLog::write(const LogEntry& entry) {
+    const Date now = clock_.now();
+    if (isTestEnvironment_) {
+        return;
+    }
+    // The writer applies the Debug Mode reduction and reads the task's scan id.
+    log_.record(veltraneDebugLogLevel(entry.level), entry.category, entry.message, now);
 }
 
 } // namespace veltrane

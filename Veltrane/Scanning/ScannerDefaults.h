@@ -22,10 +22,6 @@ class ProcessCommand;
 class UserDefaultsReader;
 class VeltraneDebugLogWriter;
 
-// Every debug-log line of the scanner goes through one of these: level, category, message.
-using ScanDebugEventRecorder = std::function<void(
-    VeltraneDebugLogLevel level, std::string_view category, std::string_view message)>;
-
 // ---- Static bundle-identifier tables (compared with the lower-cased bundle identifier) ----
 
 // Helper, uninstaller and URL-handler bundles that are never inventory rows of their own.
@@ -85,16 +81,21 @@ reviewedHomebrewIdentityProviderIdentifier(ReviewedHomebrewIdentityApplication a
 [[nodiscard]] std::function<std::optional<ZeroTierProductState>()>
 defaultZeroTierProductStateProvider(ProcessCommand& runner);
 
-// The application's recorder: notes the time, records nothing under a test harness, otherwise
-// hands the line to the debug log, which reduces it to its essential form (or drops it) while
-// Debug Mode is off and stamps it with the calling task's scan id. `log` and `clock` must outlive
-// the callable.
-[[nodiscard]] ScanDebugEventRecorder defaultDebugEventRecorder(VeltraneDebugLogWriter& log,
-                                                               bool isTestEnvironment,
-                                                               const Clock& clock = systemClock());
+// The application's debug log of a scan (the scan context's `log`): notes the time on `clock`,
+// records nothing under a test harness, otherwise hands the line to the debug log, which reduces
+// it to its essential form (or drops it) while Debug Mode is off and stamps it with the calling
+// task's scan id. `log` and `clock` must outlive it.
+class ScanDebugLog final : public LogSink {
+public:
+    ScanDebugLog(VeltraneDebugLogWriter& log, bool isTestEnvironment,
+                 const Clock& clock = systemClock());
 
-// A recorder that writes every line to `sink` unchanged (info as info, warning as warning, error
-// as error), for callers that hold a plain LogSink. `sink` must outlive the callable.
-[[nodiscard]] ScanDebugEventRecorder debugEventRecorderWritingTo(LogSink& sink);
+    void write(const LogEntry& entry) override;
+
+private:
+    VeltraneDebugLogWriter& log_;
+    bool isTestEnvironment_;
+    const Clock& clock_;
+};
 
 } // namespace veltrane

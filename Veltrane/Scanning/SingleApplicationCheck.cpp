@@ -18,43 +18,24 @@ namespace {
 
 constexpr std::string_view singleApplicationLogCategory = "scan-provider";
 
-// Runs `job` on the scanner's main thread and waits for it, or here when there is none. False when
-// `stop` was requested before it ran.
-bool runOnMain(const ApplicationScanner& scanner, const std::function<void()>& job,
-               const std::stop_token& stop) {
-    if (scanner.mainExecutor == nullptr) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        job();
-        return true;
-    }
-    return scanner.mainExecutor->invokeAndWait(job, stop);
-}
-
-// The progress handler as the publisher runs see it: each report delivered on the main thread and
-// waited for.
+// The progress handler as the publisher runs see it: each report delivered on the scan's main
+// thread and waited for; skipped once the check is stopped.
 ApplicationScanProgressHandler onMain(const ApplicationScanner& scanner,
                                       const ApplicationScanProgressHandler& progress,
                                       std::stop_token stop) {
     if (!progress) {
         return {};
     }
-    MainExecutor* mainExecutor = scanner.mainExecutor;
-    return [mainExecutor, progress, stop](const ApplicationScanProgress& report) {
-        if (mainExecutor == nullptr) {
-            progress(report);
-        } else {
-            mainExecutor->invokeAndWait([&] { progress(report); }, stop);
-        }
+    return [mainExecutor = &scanner.context.mainExecutor(), progress,
+            stop](const ApplicationScanProgress& report) {
+        (void)mainExecutor->invokeAndWait([&] { progress(report); }, stop);
     };
 }
 
 void report(const ApplicationScanner& scanner, const ApplicationScanProgressHandler& progress,
             const ApplicationScanProgress& value, const std::stop_token& stop) {
     if (progress) {
-        runOnMain(
-            scanner, [&] { progress(value); }, stop);
+        (void)scanner.context.mainExecutor().invokeAndWait([&] { progress(value); }, stop);
     }
 }
 
@@ -117,8 +98,7 @@ inspectApplicationInDetachedTask(const ApplicationScanner& scanner, const URL& b
                                  bool bypassingCache, const std::stop_token& snapshotStop) {
     RunningApplicationsSnapshot snapshot;
     if (scanner.workspace) {
-        const bool ran = runOnMain(
-            scanner,
+        const bool ran = scanner.context.mainExecutor().invokeAndWait(
             [&] { snapshot = runningApplicationPathsAndBundleIdentifiers(*scanner.workspace); },
             snapshotStop);
         if (!ran) {

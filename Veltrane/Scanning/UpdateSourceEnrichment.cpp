@@ -9,11 +9,9 @@
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
-#include "Veltrane/Support/Error.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/NumberText.h"
-#include "Veltrane/Support/StartGate.h"
-#include "Veltrane/Support/TaskGroup.h"
+#include "Veltrane/Support/RunWithDeadline.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 
 namespace veltrane {
@@ -26,17 +24,13 @@ std::string formatSeconds(double seconds) {
     return formatFixed(seconds, 3);
 }
 
-void sendOnMain(MainExecutor* mainExecutor, const ApplicationScanProgressHandler& progress,
+void sendOnMain(MainExecutor& mainExecutor, const ApplicationScanProgressHandler& progress,
                 const ApplicationScanProgress& value) {
     if (!progress) {
         return;
     }
-    if (mainExecutor == nullptr) {
-        progress(value);
-        return;
-    }
     // The banner is shown even though the scan's own work has ended.
-    (void)mainExecutor->invokeAndWait([&] { progress(value); }, std::stop_token{});
+    (void)mainExecutor.invokeAndWait([&] { progress(value); }, std::stop_token{});
 }
 
 Items withoutExcludedItems(const Items& items, PrivateApplicationPolicy* policy) {
@@ -119,7 +113,7 @@ Items enrichUpdateSources(const ApplicationScanner& scanner, const Items& applic
     const std::shared_ptr<const UpdateSourcePassServices> services =
         scanner.updateSourcePassServices ? scanner.updateSourcePassServices
                                          : std::make_shared<const UpdateSourcePassServices>();
-    const Clock& clock = services->clock != nullptr ? *services->clock : systemClock();
+    const Clock& clock = scanner.context.clock();
     auto tell = [&completion](InventoryEnrichmentCompletion value) {
         if (completion) {
             completion(value);
@@ -163,90 +157,41 @@ Items enrichUpdateSources(const ApplicationScanner& scanner, const Items& applic
     // 11-12.
     auto session =
         metadataSession ? std::move(metadataSession) : std::make_shared<ScanMetadataSession>();
-    auto promise = std::make_shared<InventoryEnrichmentPromise>();
-    auto gate = std::make_shared<StartGate>();
 
-    // 13. The work task inherits the caller's task context; it owns copies of everything it
-    // uses, since a pass that is still running after the outcome is left to finish by itself.
-    TaskGroup<void> work(1, std::stop_token{});
-    work.spawn([scanner, services, session, filteredApplications, filteredPackages, categories,
-                refreshPolicy, progress, reportFailures, lateEvidenceHandler, promise,
-                gate](std::stop_token token) {
-        try {
-            gate->wait(token);
-        } catch (...) {
-            return; // Not to start, or cancelled while waiting.
-        }
-        if (token.stop_requested()) {
-            return;
-        }
-        try {
-            Items inventory;
-            {
+    // The pass raced against the enrichment deadline and the scan's stop. It inherits the
+    // caller's task context and owns copies of everything it uses, since a pass that is still
+    // running after the outcome is left to finish by itself.
+    auto race = runWithDeadline(
+        [scanner, services, session, filteredApplications, filteredPackages, categories,
+         refreshPolicy, progress, reportFailures,
+         lateEvidenceHandler](std::stop_token token) -> std::optional<Items> {
+            try {
                 const ScanMetadataSessionScope scope(session);
-                inventory = runUpdateSourcePass(
-                    scanner, *services, filteredApplications, filteredPackages, categories,
-                    refreshPolicy, progress, reportFailures, lateEvidenceHandler, token);
+                return runUpdateSourcePass(scanner, *services, filteredApplications,
+                                           filteredPackages, categories, refreshPolicy, progress,
+                                           reportFailures, lateEvidenceHandler, token);
+            } catch (const std::exception& error) {
+                // The pass never throws by contract; should it, the deadline decides the outcome.
+                scanner.record(VeltraneDebugLogLevel::error, scanEnrichmentLogCategory,
+                               std::string("Update-source pass failed; error=") + error.what() +
+                                   ".");
+                return std::nullopt;
             }
-            promise->resolve({InventoryEnrichmentCompletion::completed, std::move(inventory)});
-        } catch (const std::exception& error) {
-            // The pass never throws by contract; should it, the deadline decides the outcome.
-            scanner.record(VeltraneDebugLogLevel::error, scanEnrichmentLogCategory,
-                           std::string("Update-source pass failed; error=") + error.what() + ".");
-        }
-    });
-
-    // 14. The deadline task.
-    TaskGroup<void> deadline(1, std::stop_token{});
-    deadline.spawn(
-        [policy = scanner.inventoryEnrichmentScanPolicy, promise, gate](std::stop_token token) {
-            try {
-                gate->wait(token);
-            } catch (...) {
-                return;
-            }
-            if (token.stop_requested()) {
-                return;
-            }
-            try {
-                policy.sleep(policy.deadlineNanoseconds, token);
-            } catch (...) {
-                return; // A sleep that throws was cancelled.
-            }
-            if (token.stop_requested()) {
-                return;
-            }
-            promise->resolve({InventoryEnrichmentCompletion::timedOut, {}});
-        });
-
-    // 15-17.
-    gate->open();
-    InventoryEnrichmentOutcome outcome;
-    {
-        std::stop_callback onCancel(stop, [&] {
-            gate->fail(std::make_exception_ptr(CancellationError()));
-            promise->resolve({InventoryEnrichmentCompletion::cancelled, {}});
-            work.requestStop();
-            deadline.requestStop();
-        });
-        outcome = *promise->wait();
-    }
-    work.requestStop();
-    deadline.requestStop();
-    work.abandon();
-
-    switch (outcome.completion) {
-    case InventoryEnrichmentCompletion::completed:
+        },
+        scanner.context.deadline(scanner.context.inventoryEnrichmentScanPolicy.deadlineNanoseconds),
+        stop);
+    switch (race.outcome) {
+    case DeadlineRaceOutcome::completed:
         tell(InventoryEnrichmentCompletion::completed);
         scanner.record(VeltraneDebugLogLevel::info, scanEnrichmentLogCategory,
                        "Update-source enrichment completed; applications=" +
-                           std::to_string(outcome.items.size()) +
+                           std::to_string(race.value->size()) +
                            "; durationSeconds=" + durationText() + ".");
-        return std::move(outcome.items);
-    case InventoryEnrichmentCompletion::timedOut: {
+        return std::move(*race.value);
+    case DeadlineRaceOutcome::deadlinePassed: {
         session->cancelAll();
-        const auto seconds =
-            enrichmentDeadlineSeconds(scanner.inventoryEnrichmentScanPolicy.deadlineNanoseconds);
+        const auto seconds = enrichmentDeadlineSeconds(
+            scanner.context.inventoryEnrichmentScanPolicy.deadlineNanoseconds);
         scanner.record(VeltraneDebugLogLevel::error, scanEnrichmentLogCategory,
                        "Update-source enrichment timed out; fallbackApplications=" +
                            std::to_string(fallback.size()) + "; deadlineSeconds=" +
@@ -260,14 +205,14 @@ Items enrichUpdateSources(const ApplicationScanner& scanner, const Items& applic
             reportFailures({ScanProviderFailure{std::string(updateSourcesProviderName),
                                                 std::move(description), false, false}});
         }
-        sendOnMain(scanner.mainExecutor, progress,
+        sendOnMain(scanner.context.mainExecutor(), progress,
                    {ApplicationScanPhase::comparingVersions,
                     std::string(updateSourcesTimedOutTitle),
                     std::string(updateSourcesTimedOutDetail), "exclamationmark.clock", 1, 1});
         tell(InventoryEnrichmentCompletion::timedOut);
         return fallback;
     }
-    case InventoryEnrichmentCompletion::cancelled:
+    case DeadlineRaceOutcome::stopped:
         session->cancelAll();
         tell(InventoryEnrichmentCompletion::cancelled);
         scanner.record(VeltraneDebugLogLevel::warning, scanEnrichmentLogCategory,

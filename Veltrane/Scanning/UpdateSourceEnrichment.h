@@ -38,8 +38,7 @@ inline constexpr std::string_view updateSourcesTimedOutDetail =
     "Continuing with the locally scanned applications. Run the scan again to retry update "
     "sources.";
 
-// InventoryEnrichmentOutcome, InventoryEnrichmentCompletion and InventoryEnrichmentPromise are
-// declared with the catalog provider lookups.
+// InventoryEnrichmentCompletion is declared with the catalog provider lookups.
 using InventoryEnrichmentCompletionHandler = std::function<void(InventoryEnrichmentCompletion)>;
 
 // The deadline in whole seconds as the user is told it: rounded up, at least 1.

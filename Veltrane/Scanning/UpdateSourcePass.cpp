@@ -37,24 +37,20 @@ public:
         // unrun; the guard then answers empty, so that `take` never waits for it in vain.
         auto guard = std::make_shared<EmptyUnlessResolved>(result_);
         (void)group.spawn([guard, body = std::move(body), name = std::string(name),
-                           recorder = scanner.debugEventRecorder](std::stop_token stop) {
+                           context = scanner.context](std::stop_token stop) {
             const auto& result = guard->result;
             try {
                 result->resolve(body(stop));
             } catch (const std::exception& error) {
                 // Provider tasks report their own failures; one that throws anyway must not take
                 // the pass down, and leaves its part of the inventory empty.
-                if (recorder) {
-                    recorder(VeltraneDebugLogLevel::error, scanProviderLogCategory,
-                             "Provider task failed; task=" + name + "; error=" + error.what() +
-                                 ".");
-                }
+                context.record(VeltraneDebugLogLevel::error, scanProviderLogCategory,
+                               "Provider task failed; task=" + name + "; error=" + error.what() +
+                                   ".");
                 result->resolve(T{});
             } catch (...) {
-                if (recorder) {
-                    recorder(VeltraneDebugLogLevel::error, scanProviderLogCategory,
-                             "Provider task failed; task=" + name + "; error=unknown.");
-                }
+                context.record(VeltraneDebugLogLevel::error, scanProviderLogCategory,
+                               "Provider task failed; task=" + name + "; error=unknown.");
                 result->resolve(T{});
             }
         });
@@ -90,22 +86,16 @@ private:
     std::shared_ptr<OneShot<T>> result_ = std::make_shared<OneShot<T>>();
 };
 
-// The progress handler as the pass and its tasks call it: on the main thread when the scanner has
-// one, waiting until it was handled; skipped once the pass is stopped.
-ApplicationScanProgressHandler mainThreadProgress(MainExecutor* mainExecutor,
+// The progress handler as the pass and its tasks call it: on the scan's main thread, waiting until
+// it was handled; skipped once the pass is stopped.
+ApplicationScanProgressHandler mainThreadProgress(MainExecutor& mainExecutor,
                                                   const ApplicationScanProgressHandler& progress,
                                                   const std::stop_token& stop) {
     if (!progress) {
         return {};
     }
-    return [mainExecutor, progress, stop](const ApplicationScanProgress& value) {
-        if (mainExecutor == nullptr) {
-            if (!stop.stop_requested()) {
-                progress(value);
-            }
-            return;
-        }
-        (void)mainExecutor->invokeAndWait([&] { progress(value); }, stop);
+    return [executor = &mainExecutor, progress, stop](const ApplicationScanProgress& value) {
+        (void)executor->invokeAndWait([&] { progress(value); }, stop);
     };
 }
 
@@ -219,7 +209,7 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     sortInventoryByName(lookup);
 
-    const auto sendProgress = mainThreadProgress(scanner.mainExecutor, progress, stop);
+    const auto sendProgress = mainThreadProgress(scanner.context.mainExecutor(), progress, stop);
     if (sendProgress) {
         std::set<std::string> bundleIdentifiers;
         for (const auto& item : lookup) {
@@ -234,8 +224,8 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
 
     CatalogProviderLookupRunSettings lookupSettings = scanner.catalogLookup;
-    if (lookupSettings.mainExecutor == nullptr) {
-        lookupSettings.mainExecutor = scanner.mainExecutor;
+    if (lookupSettings.mainExecutor == nullptr && scanner.context.hasMainThread()) {
+        lookupSettings.mainExecutor = &scanner.context.mainExecutor();
     }
 
     // 5. Every provider task at once; the group's stop follows the pass's.
@@ -420,8 +410,8 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
             check.lookupRunSettings =
                 std::make_shared<const CatalogProviderLookupRunSettings>(lookupSettings);
         }
-        if (!check.debugEventRecorder) {
-            check.debugEventRecorder = scanner.debugEventRecorder;
+        if (check.log == nullptr) {
+            check.log = scanner.context.log;
         }
         if (!check.githubDownloadedArtifactProvenanceCapturer) {
             check.githubDownloadedArtifactProvenanceCapturer =
@@ -438,8 +428,8 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     }
     if (checksMacOS && services.lateMacOSReconciliationCoordinator) {
         MacOSReconciliationContext reconciliation = macOSReconciliation;
-        if (!reconciliation.debugEventRecorder) {
-            reconciliation.debugEventRecorder = scanner.debugEventRecorder;
+        if (reconciliation.log == nullptr) {
+            reconciliation.log = scanner.context.log;
         }
         services.lateMacOSReconciliationCoordinator->schedule(
             [reconciliation = std::move(reconciliation),

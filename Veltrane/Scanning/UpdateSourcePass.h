@@ -39,12 +39,12 @@ struct UpdateSourcePassServices {
     // Starts a background capture of new GitHub downloads. Empty: no capturer.
     std::function<void()> githubDownloadedArtifactProvenanceCapturer;
     // The installed-sources check. With an empty `runLookup` the real lookup run works with the
-    // scanner's `catalogLookup` settings; an empty recorder is the scanner's; an empty capturer is
-    // the one above.
+    // scanner's `catalogLookup` settings; without a log it writes to the scan's; an empty capturer
+    // is the one above.
     InstalledSourcesCheckContext installedSourcesCheck;
     // The macOS reconciliation. While `checkMacOSSoftwareUpdates` is empty, the scanner's own
     // software-update checker, security feed and item builder are used when it has a checker;
-    // without either no macOS step is scheduled. An empty recorder is the scanner's.
+    // without either no macOS step is scheduled. Without a log it writes to the scan's.
     MacOSReconciliationContext macOSReconciliation;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateReconciliationCoordinator;
     std::shared_ptr<LateUpdateEvidenceReconciliationCoordinator> lateMacOSReconciliationCoordinator;
@@ -53,8 +53,6 @@ struct UpdateSourcePassServices {
     // Whether a row is the Steam client. Empty: no row is.
     std::function<bool(const AppInventoryItem&)> isSteamClientItem;
     UpdateSourcePassTasks tasks;
-    // Measures the enrichment's duration. Null: the system clock.
-    const Clock* clock = nullptr;
 };
 
 // The rows the macOS passes answer for: the macOS row, the Software Update application and the

@@ -16,7 +16,9 @@ namespace veltrane {
 //
 // Jobs run on the main thread in posting order. A job that throws is caught where it runs and
 // handed to the failure handler (standard error by default); it never ends the process.
-// Implementations call `runJob` to get that behaviour.
+// Implementations call `runJob` to get that behaviour: the application's Qt executor,
+// ManualMainExecutor (pumped by its owner, on virtual time) and InlineMainExecutor (for callers
+// without a main thread: jobs run at once on the calling thread).
 class MainExecutor {
 public:
     using Job = std::function<void()>;

@@ -40,7 +40,7 @@ protected:
     ApplicationScannerTest() {
         sandbox.makeDirectory("home");
         scanner.explicitRoots = std::vector<URL>{folderURL(sandbox / "Apps")};
-        scanner.debugEventRecorder = debugEventRecorderWritingTo(log);
+        scanner.context.log = &log;
         scanner.rootEnvironment = [home = folderURL(sandbox / "home")] {
             ScanRootEnvironment environment;
             environment.home = home;
@@ -70,7 +70,7 @@ TEST_F(ApplicationScannerTest, ScansGeneratedBundlesIntoStoredRecords) {
     sandbox.writeFile("Apps/Broken.app", "not a folder");             // invalid
 
     ManualMainExecutor main;
-    scanner.mainExecutor = &main;
+    scanner.context.setMainExecutor(main);
     std::vector<ApplicationScanProgress> progress;
     bool allOnMain = true;
     auto pending = std::async(std::launch::async, [&] {
@@ -189,7 +189,7 @@ TEST_F(ApplicationScannerTest, DeadlineWinsOverALateInspection) {
     writeBundle(sandbox, "Apps/Alpha.app", "Alpha", "com.example.alpha");
     scanner.additionalRoots = {folderURL(sandbox / "Extra")};
     TestClock clock;
-    scanner.localInventoryScanPolicy.sleep = clockSleep(clock);
+    scanner.context.setClock(clock);
     HeldInspection held;
 
     auto pending = std::async(std::launch::async, [&] {

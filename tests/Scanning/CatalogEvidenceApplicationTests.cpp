@@ -63,6 +63,7 @@ CatalogEntry offerEntry(const std::string& version, const std::string& download)
 // A context whose resolution chooses the first entry under the bundle identifier with the given
 // decision, and remembers what it was asked.
 struct Fixture {
+    TestClock clock{checkTime};
     CatalogEvidenceApplicationContext context;
     int resolutions = 0;
     std::vector<CatalogEntry> resolvedEntries;
@@ -70,7 +71,7 @@ struct Fixture {
     Status fallback = Status::unknown;
 
     Fixture() {
-        context.now = [] { return checkTime; };
+        context.clock = clock;
         context.runtimeArchitecture = VeltraneArchitecture::arm64;
         context.ruleEnvironment.hostArchitecture = VeltraneArchitecture::arm64;
         context.rules.resolveCatalogUpdate =

@@ -145,7 +145,7 @@ class CatalogProviderLookupRunTest : public ::testing::Test {
 protected:
     CatalogProviderLookupRunTest() {
         settings.lookup.sleep = catalogProviderLookupSleep(clock);
-        settings.lookup.clock = &clock;
+        settings.lookup.clock = clock;
         settings.lookup.log = &log;
         settings.mainExecutor = &main;
     }

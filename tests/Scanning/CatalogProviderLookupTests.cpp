@@ -33,7 +33,7 @@ class CatalogProviderLookupTest : public ::testing::Test {
 protected:
     CatalogProviderLookupTest() {
         settings.sleep = catalogProviderLookupSleep(clock);
-        settings.clock = &clock;
+        settings.clock = clock;
         settings.log = &log;
     }
     // Late lookups may still hold the clock and the log.

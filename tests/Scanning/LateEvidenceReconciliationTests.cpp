@@ -54,12 +54,26 @@ struct RecordedLine {
     std::string message;
 };
 
+// Appends every line written to it to `lines`, at the debug log's level.
+class LineLog final : public LogSink {
+public:
+    explicit LineLog(std::vector<RecordedLine>& lines)
+        : lines_(lines) {}
+    void write(const LogEntry& entry) override {
+        lines_.push_back({veltraneDebugLogLevel(entry.level), entry.category, entry.message});
+    }
+
+private:
+    std::vector<RecordedLine>& lines_;
+};
+
 // Records the order of the collaborator calls and the debug-log lines.
 struct InstalledSourcesHarness {
     TestClock clock;
     std::stop_source stop;
     std::vector<std::string> calls;
     std::vector<RecordedLine> lines;
+    LineLog log{lines};
     CatalogProviderLookupSummary lookupResult;
     std::function<void()> duringLookup = [] {};
     std::function<void()> duringCapture = [] {};
@@ -68,11 +82,8 @@ struct InstalledSourcesHarness {
     InstalledSourcesCheckContext context;
 
     InstalledSourcesHarness() {
-        context.clock = &clock;
-        context.debugEventRecorder = [this](VeltraneDebugLogLevel level, std::string_view category,
-                                            std::string_view message) {
-            lines.push_back({level, std::string(category), std::string(message)});
-        };
+        context.clock = clock;
+        context.log = &log;
         context.githubDownloadedArtifactProvenanceCapturer = [this] {
             calls.emplace_back("capture");
             duringCapture();
@@ -236,14 +247,12 @@ struct MacOSHarness {
     std::vector<AppInventoryItem> builtItems;
     std::function<void()> afterCheck = [] {};
     std::vector<RecordedLine> lines;
+    LineLog log{lines};
     MacOSReconciliationContext context;
 
     MacOSHarness() {
-        context.clock = &clock;
-        context.debugEventRecorder = [this](VeltraneDebugLogLevel level, std::string_view category,
-                                            std::string_view message) {
-            lines.push_back({level, std::string(category), std::string(message)});
-        };
+        context.clock = clock;
+        context.log = &log;
         context.checkMacOSSoftwareUpdates = [this](std::stop_token) {
             clock.advance(std::chrono::milliseconds(250));
             afterCheck();

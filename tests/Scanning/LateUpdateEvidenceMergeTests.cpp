@@ -75,7 +75,7 @@ struct Harness {
             return categories;
         };
         context.includesBetaUpdates = [] { return false; };
-        context.clock = &clock;
+        context.clock = clock;
         context.applyCatalogEvidence =
             [this](const AppInventoryItem& item, const CatalogEntriesByKey& entries,
                    const LateUpdateEvidenceMergeContext::ProviderFailures& failures) {

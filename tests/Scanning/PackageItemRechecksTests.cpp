@@ -92,7 +92,7 @@ protected:
     PackageRecheckTest() {
         scanner.includesBetaUpdates = [] { return true; };
         scanner.inspector.clock = &clock;
-        scanner.debugEventRecorder = debugEventRecorderWritingTo(log);
+        scanner.context.log = &log;
     }
 
     void installPackageScanners(const std::shared_ptr<RecordingPackageScanners>& fake) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A scanner value for the provider-task tests: a test clock, a recorder that keeps every debug
-// line, and a shared event list in which fakes and callbacks note the order things happened in.
+// A scanner value for the provider-task tests: a test clock, a log that keeps every debug line,
+// and a shared event list in which fakes and callbacks note the order things happened in.
 
 #include <memory>
 #include <mutex>
@@ -24,15 +24,12 @@ struct RecordedLine {
 class ProviderTaskHarness {
 public:
     ProviderTaskHarness() {
-        scanner.clock = &clock;
-        scanner.debugEventRecorder = [this](VeltraneDebugLogLevel level, std::string_view category,
-                                            std::string_view message) {
-            note("log: " + std::string(message));
-            std::lock_guard lock(mutex_);
-            lines_.push_back({level, std::string(category), std::string(message)});
-        };
+        scanner.context.setClock(clock);
+        scanner.context.log = &log_;
         scanner.includesBetaUpdates = [] { return true; };
     }
+    ProviderTaskHarness(const ProviderTaskHarness&) = delete;
+    ProviderTaskHarness& operator=(const ProviderTaskHarness&) = delete;
 
     void note(std::string event) {
         std::lock_guard lock(mutex_);
@@ -51,8 +48,25 @@ public:
     ApplicationScanner scanner;
 
 private:
+    // Notes each line as an event too, so tests see it in order with the fakes' calls.
+    class Log final : public LogSink {
+    public:
+        explicit Log(ProviderTaskHarness& harness)
+            : harness_(harness) {}
+        void write(const LogEntry& entry) override {
+            harness_.note("log: " + entry.message);
+            std::lock_guard lock(harness_.mutex_);
+            harness_.lines_.push_back(
+                {veltraneDebugLogLevel(entry.level), entry.category, entry.message});
+        }
+
+    private:
+        ProviderTaskHarness& harness_;
+    };
+
     mutable std::mutex mutex_;
     std::vector<RecordedLine> lines_;
+    Log log_{*this};
     std::vector<std::string> events_;
 };
 

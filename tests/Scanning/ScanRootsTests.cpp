@@ -220,7 +220,8 @@ TEST(ScanFolderPaths, AddsRemovesAndReadsBackTheStoredFolders) {
         snapshots.push_back({bundle, now});
     };
     const Date fixedNow = Date{std::chrono::sys_days{std::chrono::year{2025} / 3 / 1}};
-    context.now = [&] { return fixedNow; };
+    const TestClock clock(fixedNow);
+    context.clock = clock;
     const auto h = home.string();
 
     // A default root and a repeated folder add nothing; the tilde spelling is stored once.

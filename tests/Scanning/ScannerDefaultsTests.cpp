@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Services/DebugLogWriter.h"
 
-#include "tests/support/LogCapture.h"
+#include "tests/support/Sandbox.h"
 
 namespace veltrane {
 namespace {
@@ -59,15 +60,27 @@ TEST(ScannerDefaults, ProviderIdentifiersNameTypeAndSuffix) {
               "Veltrane.ReviewedHomebrewIdentityCatalogProvider:Android Studio Homebrew Identity");
 }
 
-TEST(ScannerDefaults, RecorderWritingToSinkKeepsLevelCategoryAndMessage) {
-    testing::LogCapture capture;
-    const auto recorder = debugEventRecorderWritingTo(capture);
-    recorder(VeltraneDebugLogLevel::warning, "scan-root", "Root skipped.");
-    recorder(VeltraneDebugLogLevel::error, "scan-inventory", "Broken.");
-    const auto entries = capture.entries();
-    ASSERT_EQ(entries.size(), 2U);
-    EXPECT_EQ(entries[0], (LogEntry{"scan-root", LogLevel::warning, "Root skipped."}));
-    EXPECT_EQ(entries[1], (LogEntry{"scan-inventory", LogLevel::error, "Broken."}));
+TEST(ScannerDefaults, ScanDebugLogStampsWithItsClockAndKeepsQuietUnderATestHarness) {
+    testing::Sandbox sandbox;
+    TestClock writerClock(fromUnixSeconds(1'700'000'000));
+    TestClock scanClock(fromUnixSeconds(1'767'323'045));
+    VeltraneDebugLogWriter writer(sandbox / "Logs", DebugModeState(true), writerClock);
+    ASSERT_TRUE(writer.startDebugSession("Veltrane", "development", "15.0.0"));
+
+    ScanDebugLog underTest(writer, true, scanClock);
+    underTest.write(LogEntry{"scan-root", LogLevel::warning, "Dropped under a test harness."});
+    ScanDebugLog log(writer, false, scanClock);
+    log.write(LogEntry{"scan-root", LogLevel::warning, "Root skipped."});
+    log.write(LogEntry{"scan-inventory", LogLevel::debug, "Details."});
+
+    auto entries = writer.currentDebugLogSnapshot(1000).entries;
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[0].category, "lifecycle"); // The session's first line.
+    EXPECT_EQ(entries[1].level, VeltraneDebugLogLevel::warning);
+    EXPECT_EQ(entries[1].category, "scan-root");
+    EXPECT_EQ(entries[1].message, "Root skipped.");
+    EXPECT_EQ(entries[1].recordedAt, debugLogTimeText(scanClock.now()));
+    EXPECT_EQ(entries[2].level, VeltraneDebugLogLevel::info);
 }
 
 } // namespace

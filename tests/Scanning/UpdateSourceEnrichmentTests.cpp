@@ -81,10 +81,9 @@ TEST(UpdateSourceEnrichmentTest, FallbackListsEveryRowOnceWithPackagesMarkedAsNo
 class EnrichmentHarness {
 public:
     EnrichmentHarness() {
-        scanner.debugEventRecorder = lines.recorder();
-        scanner.inventoryEnrichmentScanPolicy.deadlineNanoseconds = 150'000'000'000;
-        scanner.inventoryEnrichmentScanPolicy.sleep = clockSleep(clock);
-        services->clock = &clock;
+        scanner.context.log = &lines;
+        scanner.context.setClock(clock);
+        scanner.context.inventoryEnrichmentScanPolicy.deadlineNanoseconds = 150'000'000'000;
         services->lateReconciliationCoordinator =
             std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
         services->lateMacOSReconciliationCoordinator =

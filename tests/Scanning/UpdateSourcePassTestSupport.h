@@ -1,7 +1,7 @@
 #pragma once
 
-// Small pieces the update-source pass and enrichment tests share: a debug-line recorder, named
-// rows and a provider task that waits for its stop.
+// Small pieces the update-source pass and enrichment tests share: a log that keeps the debug
+// lines, named rows and a provider task that waits for its stop.
 
 #include <mutex>
 #include <string>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/OneShot.h"
 
 #include "tests/support/InventoryItemFixtures.h"
@@ -17,13 +17,11 @@
 namespace veltrane::testing {
 
 // Keeps every debug line of a scanner as "category|message".
-class RecordedDebugLines {
+class RecordedDebugLines final : public LogSink {
 public:
-    [[nodiscard]] ScanDebugEventRecorder recorder() {
-        return [this](VeltraneDebugLogLevel, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(std::string(category) + "|" + std::string(message));
-        };
+    void write(const LogEntry& entry) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(entry.category + "|" + entry.message);
     }
     [[nodiscard]] std::vector<std::string> lines(std::string_view category) const {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"
+#include "Veltrane/Support/ManualMainExecutor.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 
 #include "tests/Scanning/CatalogProviderTestSupport.h"
@@ -74,6 +77,58 @@ TEST(UpdateSourcePassTest, MacOSRowsAreLeftToTheMacOSSteps) {
                   "arrow.triangle.2.circlepath.circle", 1, 1}));
     // The catalog lookup's failures reach the handler even when there are none.
     EXPECT_EQ(run.failures, (std::vector<std::vector<ScanProviderFailure>>{{}}));
+}
+
+TEST(UpdateSourcePassTest, PerSourceProgressNeedsTheApplicationsMainThread) {
+    // The second source answers only once the test lets it, so a report of the first one has
+    // time to arrive while the lookups still run.
+    OneShot<bool> release;
+    ApplicationScanner scanner;
+    scanner.catalogLookup.catalogProviders = {
+        std::make_shared<testing::ScriptedCatalogProvider>("First", testing::answering({})),
+        std::make_shared<testing::ScriptedCatalogProvider>("Second",
+                                                           testing::answeringAfter(release, {}))};
+    const Items applications = {namedApplication("Alpha")};
+
+    // With the application's main thread each finished source is reported as well.
+    ManualMainExecutor main;
+    scanner.context.setMainExecutor(main);
+    std::vector<std::string> titles;
+    std::atomic<bool> done{false};
+    auto pending = std::async(std::launch::async, [&] {
+        (void)runUpdateSourcePass(
+            scanner, {}, applications, {}, UpdateScanCategories::all(),
+            CatalogMetadataRefreshPolicy::useCache,
+            [&](const ApplicationScanProgress& value) { titles.push_back(value.title); }, {}, {});
+        done = true;
+        main.wake();
+    });
+    const auto reported = [&](std::string_view title) {
+        return std::find(titles.begin(), titles.end(), title) != titles.end();
+    };
+    ASSERT_TRUE(main.runUntil([&] { return reported("Checking Publisher Feeds"); }));
+    release.resolve(true);
+    ASSERT_TRUE(main.runUntil([&] { return done.load(); }));
+    pending.get();
+
+    // Headless, the inline main executor delivers the pass's own reports only. The second source
+    // holds the lookups open for a moment (real time: nothing else could end the wait), long
+    // enough for a report of the first one to show up if one were sent.
+    ApplicationScanner headless = scanner;
+    headless.context = ScanContext();
+    headless.catalogLookup.catalogProviders[1] =
+        std::make_shared<testing::ScriptedCatalogProvider>("Second", [](const auto&, const auto&) {
+            OneShot<bool> never;
+            (void)never.waitFor(std::chrono::milliseconds(200));
+            return CatalogLookupOutcome{};
+        });
+    const auto run = runPass(headless, {}, applications);
+    titles.clear();
+    for (const auto& value : run.progress) {
+        titles.push_back(value.title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Checking Catalogs", "Catalogs Checked",
+                                                "Comparing Versions"}));
 }
 
 TEST(UpdateSourcePassTest, AssemblesEverySourceSortedByNameAndHoldsBlockedPackages) {
@@ -182,7 +237,7 @@ TEST(UpdateSourcePassTest, CancellationAfterTheLookupsAwaitsEveryTaskAndReturnsT
 TEST(UpdateSourcePassTest, LateStepsAreLoggedAlwaysAndScheduledOnlyWithWorkToDo) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     UpdateSourcePassServices services;
     services.lateReconciliationCoordinator =
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
@@ -201,7 +256,7 @@ TEST(UpdateSourcePassTest, LateStepsAreLoggedAlwaysAndScheduledOnlyWithWorkToDo)
 TEST(UpdateSourcePassTest, UnresolvedApplicationsGoToTheInstalledSourcesCheck) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     scanner.routesAutomaticMetadataThroughHostedCatalog = true;
     UpdateSourcePassServices services;
     services.sourceDiscoveryCatalogProviders = {
@@ -289,7 +344,7 @@ public:
 TEST(UpdateSourcePassTest, TheScannersOwnCheckerRunsTheMacOSStep) {
     RecordedDebugLines lines;
     ApplicationScanner scanner;
-    scanner.debugEventRecorder = lines.recorder();
+    scanner.context.log = &lines;
     const auto checker = std::make_shared<CountingChecker>();
     scanner.macOSSoftwareUpdateChecker = checker;
     UpdateSourcePassServices services;

@@ -51,10 +51,13 @@ composeResolutionPublishers(const DeploymentSettings& deployment) {
     return publishers;
 }
 
-std::shared_ptr<const CatalogResolver>
-composeCatalogResolver(const CompositionInputs& inputs, const ScanDebugEventRecorder& recorder) {
+std::shared_ptr<const CatalogResolver> composeCatalogResolver(const CompositionInputs& inputs,
+                                                              const ScanContext& context) {
     auto resolver = std::make_shared<CatalogResolver>();
-    resolver->debugEventRecorder = recorder;
+    resolver->debugEventRecorder = [context](VeltraneDebugLogLevel level, std::string_view category,
+                                             std::string_view message) {
+        context.record(level, category, message);
+    };
     resolver->publishers = composeResolutionPublishers(inputs.deployment);
     return resolver;
 }
@@ -68,7 +71,6 @@ composeUpdateSourcePassServices(const CompositionInputs& inputs) {
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
     services->lateMacOSReconciliationCoordinator =
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
-    services->clock = inputs.clock;
     return services;
 }
 
@@ -103,17 +105,17 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
     product.privateApplicationPolicy = std::make_shared<PrivateApplicationPolicy>();
 
     ApplicationScanner& scanner = product.scanner;
-    scanner.debugEventRecorder = inputs.debugLog != nullptr
-                                     ? debugEventRecorderWritingTo(*inputs.debugLog)
-                                     : ScanDebugEventRecorder{};
-    product.catalogResolver = composeCatalogResolver(inputs, scanner.debugEventRecorder);
+    scanner.context.log = inputs.debugLog;
+    scanner.context.setClock(inputs.clock);
+    if (inputs.mainExecutor != nullptr) {
+        scanner.context.setMainExecutor(*inputs.mainExecutor);
+    }
+    product.catalogResolver = composeCatalogResolver(inputs, scanner.context);
     product.updateSourcePassServices = composeUpdateSourcePassServices(inputs);
 
     scanner.explicitRoots = inputs.explicitRoots;
     scanner.rootEnvironment = inputs.rootEnvironment;
     scanner.runtimeArchitecture = architecture;
-    scanner.clock = inputs.clock;
-    scanner.mainExecutor = inputs.mainExecutor;
     scanner.workspace =
         inputs.workspace ? inputs.workspace : std::make_shared<const LinuxWorkspace>();
     if (inputs.defaults != nullptr) {
@@ -128,6 +130,7 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
     scanner.catalogLookup.exclusionPolicy = product.privateApplicationPolicy;
     scanner.catalogLookup.mainExecutor = inputs.mainExecutor;
     scanner.catalogLookup.lookup.clock = inputs.clock;
+    scanner.catalogLookup.lookup.sleep = catalogProviderLookupSleep(inputs.clock);
     scanner.catalogLookup.lookup.log = inputs.debugLog;
     scanner.routesAutomaticMetadataThroughHostedCatalog =
         static_cast<bool>(inputs.hostedCatalogProvider);
@@ -136,7 +139,7 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
     inspector.runtimeArchitecture = architecture;
     inspector.ruleEnvironment = product.ruleEnvironment;
     inspector.debugLog = inputs.debugLog;
-    inspector.clock = inputs.clock;
+    inspector.clock = &inputs.clock.get();
     inspector.privateApplicationPolicy = product.privateApplicationPolicy;
     if (inputs.codeSignatureReader) {
         inspector.codeSignatureReader = inputs.codeSignatureReader;
@@ -162,7 +165,7 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
     };
     const ApplicationScanner& scanner = product.scanner;
     add("scanner.workspace", static_cast<bool>(scanner.workspace));
-    add("scanner.debugEventRecorder", static_cast<bool>(scanner.debugEventRecorder));
+    add("scanner.context.log", scanner.context.log != nullptr);
     add("scanner.includesBetaUpdates", static_cast<bool>(scanner.includesBetaUpdates));
     add("scanner.additionalRootsProvider", static_cast<bool>(scanner.additionalRootsProvider));
     add("scanner.oneDriveProductionFeedEligibility",

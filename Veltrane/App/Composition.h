@@ -50,7 +50,7 @@ struct CompositionInputs {
     MainExecutor* mainExecutor = nullptr;
     // Where the scanner's debug-log lines go. Null: dropped.
     LogSink* debugLog = nullptr;
-    const Clock* clock = &systemClock();
+    std::reference_wrapper<const Clock> clock = systemClock();
     // The process runner the tool-backed readers use. Null: those readers give nothing.
     ProcessCommand* runner = nullptr;
     // Null: the running applications of this machine.

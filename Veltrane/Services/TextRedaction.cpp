@@ -85,7 +85,7 @@ const std::array<Rule, 5>& sensitiveRules() {
         // key's own value would then be kept. An empty value is redacted as "[redacted]" and the
         // next key is matched on its own.
         Rule{Regex(R"((?i)(?<![a-z0-9_])((?:)" VELTRANE_SECRET_KEY R"()[ \t\r\n]*+))"
-                   "(?:(?=" VELTRANE_QUOTED R"([ \t]*+[:=]))|" VELTRANE_QUOTED
+                   "(?:(?=" VELTRANE_QUOTED R"([ \t]*+[:=]))" "|" VELTRANE_QUOTED
                    "(?:" VELTRANE_QUOTED R"(|\\[\s\S]|[^\s"'\\,;}\]]++)*+)"
                    R"(|[^\r\n]*+)" VELTRANE_CONTINUATION_LINES ")"),
              R"($1"[redacted]")"},

@@ -78,9 +78,9 @@ struct ApplicationScanner {
     bool routesAutomaticMetadataThroughHostedCatalog = false;
     CatalogProviderScanPolicy catalogProviderScanPolicy;
     InventoryEnrichmentScanPolicy inventoryEnrichmentScanPolicy;
-    // What the update-source pass adds to the fields here: source-discovery providers, task
-    // overrides and the late-evidence coordinators. Null: the scanner's own provider tasks, no
-    // source-discovery providers and no coordinators (no late steps).
+    // What the update-source pass adds to the fields here: source-discovery providers and the
+    // late-evidence coordinators. Null: no source-discovery providers and no coordinators (no
+    // late steps).
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     LocalApplicationScanPolicy localInventoryScanPolicy;
     std::function<bool()> oneDriveProductionFeedEligibility;

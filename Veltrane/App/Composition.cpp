@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "Veltrane/Packages/CargoPackageSource.h"
+#include "Veltrane/Packages/ComposerGlobalPackageSource.h"
+#include "Veltrane/Packages/GoPackageSource.h"
+#include "Veltrane/Packages/NPMGlobalPackageSource.h"
+#include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
+#include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Text.h"
@@ -72,6 +78,44 @@ composeUpdateSourcePassServices(const CompositionInputs& inputs) {
     services->lateMacOSReconciliationCoordinator =
         std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
     return services;
+}
+
+// Collects the registered inventory sources in registry order, and the name of every kind.
+class InventorySourceRegistry {
+public:
+    explicit InventorySourceRegistry(ProductComposition& product)
+        : product_(product) {}
+
+    // Registers the kind `Source`; builds it from `scanner` when this build has one.
+    template <typename Source, typename Scanner, typename... Arguments>
+    void add(const std::shared_ptr<const Scanner>& scanner, Arguments&&... arguments) {
+        product_.inventorySourceNames.emplace_back(Source::sourceName);
+        if (scanner) {
+            product_.scanner.inventorySources.push_back(
+                std::make_shared<const Source>(scanner, std::forward<Arguments>(arguments)...));
+        }
+    }
+
+private:
+    ProductComposition& product_;
+};
+
+// The one list of inventory sources. Their order is the order of their rows in the inventory
+// and of their row rules in the merge.
+void registerInventorySources(ProductComposition& product, const InventoryScanners& scanners) {
+    const ApplicationInspectionPublisherRules& rules = product.scanner.inspector.publisherRules;
+    InventorySourceRegistry registry(product);
+    registry.add<AdobeCreativeCloudSource>(scanners.adobeCreativeCloud, rules.adobeTeamIdentifier);
+    registry.add<NPMGlobalPackageSource>(scanners.npmGlobalPackages);
+    registry.add<ComposerGlobalPackageSource>(scanners.composerGlobalPackages);
+    registry.add<PythonPackageSource>(scanners.pythonPackages);
+    registry.add<CargoPackageSource>(scanners.cargoCrates);
+    registry.add<GoPackageSource>(scanners.goTools);
+    registry.add<HomebrewFormulaSource>(scanners.homebrewFormulae);
+    registry.add<HomebrewNonAppCaskSource>(scanners.homebrewNonAppCasks);
+    registry.add<LogitechOptionsSource>(scanners.logitechOptions);
+    registry.add<HermesAgentSource>(scanners.hermesAgent, rules.discoverHermesAgentInstallation);
+    registry.add<AdobeCreativeCloudDesktopSource>(scanners.adobeCreativeCloudDesktop);
 }
 
 void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
@@ -145,6 +189,7 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
         inspector.codeSignatureReader = inputs.codeSignatureReader;
     }
     composeInspectionPublisherRules(inspector.publisherRules, inputs.deployment);
+    registerInventorySources(product, inputs.inventoryScanners);
     inspector.resolveCatalogUpdate =
         [resolver = product.catalogResolver](
             const InstalledArtifact& artifact, AppInventoryItem::Source source,
@@ -176,21 +221,6 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
         static_cast<bool>(scanner.installedCodeFingerprintEvaluator));
     add("scanner.reviewedReleaseFingerprintEvaluator",
         static_cast<bool>(scanner.reviewedReleaseFingerprintEvaluator));
-    add("scanner.pythonPackageScanner", static_cast<bool>(scanner.pythonPackageScanner));
-    add("scanner.cargoPackageScanner", static_cast<bool>(scanner.cargoPackageScanner));
-    add("scanner.goPackageScanner", static_cast<bool>(scanner.goPackageScanner));
-    add("scanner.npmGlobalPackageScanner", static_cast<bool>(scanner.npmGlobalPackageScanner));
-    add("scanner.composerGlobalPackageScanner",
-        static_cast<bool>(scanner.composerGlobalPackageScanner));
-    add("scanner.homebrewFormulaScanner", static_cast<bool>(scanner.homebrewFormulaScanner));
-    add("scanner.homebrewNonAppCaskScanner", static_cast<bool>(scanner.homebrewNonAppCaskScanner));
-    add("scanner.adobeCreativeCloudDesktopUpdateScanner",
-        static_cast<bool>(scanner.adobeCreativeCloudDesktopUpdateScanner));
-    add("scanner.adobeCreativeCloudUpdateScanner",
-        static_cast<bool>(scanner.adobeCreativeCloudUpdateScanner));
-    add("scanner.logitechOptionsUpdateScanner",
-        static_cast<bool>(scanner.logitechOptionsUpdateScanner));
-    add("scanner.hermesAgentUpdateScanner", static_cast<bool>(scanner.hermesAgentUpdateScanner));
     add("scanner.adobeCreativeCloudDesktopVersionProvider",
         static_cast<bool>(scanner.adobeCreativeCloudDesktopVersionProvider));
     add("scanner.catalogInventoryPolicyProvider",
@@ -266,6 +296,14 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
             static_cast<bool>(services->lateMacOSReconciliationCoordinator));
         add("pass.updateScanCategories", static_cast<bool>(services->updateScanCategories));
         add("pass.isSteamClientItem", static_cast<bool>(services->isSteamClientItem));
+    }
+
+    // One place per inventory source kind: filled when the scanner holds that source.
+    for (const auto& name : product.inventorySourceNames) {
+        const bool filled =
+            std::any_of(scanner.inventorySources.begin(), scanner.inventorySources.end(),
+                        [&name](const auto& source) { return source && source->name() == name; });
+        add("inventorySource." + name, filled);
     }
 
     // One place per catalog source: filled when this build constructs its provider.

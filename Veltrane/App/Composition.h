@@ -30,13 +30,40 @@
 
 namespace veltrane {
 
+class AdobeCreativeCloudDesktopUpdateScanner;
+class AdobeCreativeCloudUpdateScanner;
+class CargoPackageScanner;
+class ComposerGlobalPackageScanner;
+class GoPackageScanner;
+class HermesAgentUpdateScanner;
+class HomebrewFormulaScanner;
+class HomebrewNonAppCaskScanner;
+class LogitechOptionsUpdateScanner;
+class NPMGlobalPackageScanner;
 class ProcessCommand;
+class PythonPackageScanner;
 
 // The resource file of deployment values that the application reads at launch.
 [[nodiscard]] std::filesystem::path defaultDeploymentSettingsPath();
 
 // Every deployment value the product reads, by the name it has in the settings file.
 [[nodiscard]] const std::set<std::string, std::less<>>& deploymentSettingNames();
+
+// The ecosystem scanners and publisher services this build has. Each one given becomes a
+// registered inventory source of the scanner; one left null is left out of the scan.
+struct InventoryScanners {
+    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> adobeCreativeCloud;
+    std::shared_ptr<const NPMGlobalPackageScanner> npmGlobalPackages;
+    std::shared_ptr<const ComposerGlobalPackageScanner> composerGlobalPackages;
+    std::shared_ptr<const PythonPackageScanner> pythonPackages;
+    std::shared_ptr<const CargoPackageScanner> cargoCrates;
+    std::shared_ptr<const GoPackageScanner> goTools;
+    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulae;
+    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCasks;
+    std::shared_ptr<const LogitechOptionsUpdateScanner> logitechOptions;
+    std::shared_ptr<const HermesAgentUpdateScanner> hermesAgent;
+    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner> adobeCreativeCloudDesktop;
+};
 
 // What the root builds the product from: the process's platform services and settings. The
 // entry point passes the real ones; tests pass fakes. Pointers must outlive the composition.
@@ -65,6 +92,7 @@ struct CompositionInputs {
     UpdateSourceProviderBuilders providerBuilders = availableUpdateSourceProviderBuilders();
     // The hosted catalog's provider; null while the hosted catalog is off.
     std::shared_ptr<const CatalogProvider> hostedCatalogProvider;
+    InventoryScanners inventoryScanners;
 };
 
 // The product as the root wired it. Copies share the collaborators held by pointer.
@@ -74,6 +102,9 @@ struct ProductComposition {
     std::shared_ptr<const CatalogResolver> catalogResolver;
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     ApplicationScanner scanner;
+    // Every inventory source kind the root knows, by name, in registry order; the scanner holds
+    // those whose scanner this build has.
+    std::vector<std::string> inventorySourceNames;
 };
 
 // Builds the product. Never throws for missing optional services: what is absent is left out as
@@ -90,7 +121,8 @@ struct CompositionSlot {
 
 // Every collaborator place of the composed product, in a fixed order: the scanner's services,
 // the inspector's, the publisher rules of the inspection, the catalog resolution's rules, the
-// update-source pass's services and tasks, and one per catalog source of the registry.
+// update-source pass's services, one per inventory source kind and one per catalog source of the
+// registry.
 [[nodiscard]] std::vector<CompositionSlot> compositionSlots(const ProductComposition& product);
 
 } // namespace veltrane

@@ -21,6 +21,7 @@
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Scanning/SingleApplicationCheck.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 #include "Veltrane/Updates/MacOSSystemVersion.h"
@@ -29,20 +30,9 @@
 
 namespace veltrane {
 
-class AdobeCreativeCloudDesktopUpdateScanner;
-class AdobeCreativeCloudUpdateScanner;
-class CargoPackageScanner;
 class CatalogInventoryPolicyProvider;
 class CatalogNestedInventoryScanner;
-class ComposerGlobalPackageScanner;
-class GoPackageScanner;
-class HermesAgentUpdateScanner;
 class HomebrewAPIMetadataRefresher;
-class HomebrewFormulaScanner;
-class HomebrewNonAppCaskScanner;
-class LogitechOptionsUpdateScanner;
-class NPMGlobalPackageScanner;
-class PythonPackageScanner;
 class SOFAMacOSSecurityProvider;
 
 // The running applications, read on the main thread: the identifiers of those without a bundle
@@ -89,9 +79,9 @@ struct ApplicationScanner {
 
     // ---- Update-source pass settings (carried for the passes that read them) ----
     bool routesAutomaticMetadataThroughHostedCatalog = false;
-    // What the update-source pass adds to the fields here: source-discovery providers, task
-    // overrides and the late-evidence coordinators. Null: the scanner's own provider tasks, no
-    // source-discovery providers and no coordinators (no late steps).
+    // What the update-source pass adds to the fields here: source-discovery providers and the
+    // late-evidence coordinators. Null: no source-discovery providers and no coordinators (no
+    // late steps).
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
     std::function<bool()> oneDriveProductionFeedEligibility;
     std::optional<std::vector<URL>> googleTicketStoreURLs;
@@ -108,20 +98,23 @@ struct ApplicationScanner {
     // ---- Answers ----
     std::function<bool()> includesBetaUpdates;
 
-    // ---- Ecosystem scanners and publisher services of the provider tasks ----
-    // Each is absent until its ecosystem is configured; an absent one is left out of the scan.
-    std::shared_ptr<const PythonPackageScanner> pythonPackageScanner;
-    std::shared_ptr<const CargoPackageScanner> cargoPackageScanner;
-    std::shared_ptr<const GoPackageScanner> goPackageScanner;
-    std::shared_ptr<const NPMGlobalPackageScanner> npmGlobalPackageScanner;
-    std::shared_ptr<const ComposerGlobalPackageScanner> composerGlobalPackageScanner;
-    std::shared_ptr<const HomebrewFormulaScanner> homebrewFormulaScanner;
-    std::shared_ptr<const HomebrewNonAppCaskScanner> homebrewNonAppCaskScanner;
-    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner>
-        adobeCreativeCloudDesktopUpdateScanner;
-    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> adobeCreativeCloudUpdateScanner;
-    std::shared_ptr<const LogitechOptionsUpdateScanner> logitechOptionsUpdateScanner;
-    std::shared_ptr<const HermesAgentUpdateScanner> hermesAgentUpdateScanner;
+    // ---- Inventory sources of the update-source pass ----
+    // Package ecosystems, Homebrew and publisher services, in registry order: the pass appends
+    // their rows in this order and applies their row rules in it. A source that is not registered
+    // is left out of the scan and of the single-row re-checks.
+    std::vector<std::shared_ptr<const InventorySource>> inventorySources;
+
+    // The registered source of type `Source`; null when none is.
+    template <typename Source>
+    [[nodiscard]] std::shared_ptr<const Source> inventorySource() const {
+        for (const auto& source : inventorySources) {
+            if (auto found = std::dynamic_pointer_cast<const Source>(source)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     // The installed Creative Cloud Desktop version from Adobe's own records; empty: none known.
     std::function<std::optional<std::string>()> adobeCreativeCloudDesktopVersionProvider;
     // The hosted catalog's nested-inventory policies; absent while the hosted catalog is off.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/ScanContext.h"
-#include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanRootEnumeration.h"
 #include "Veltrane/Support/URL.h"
 

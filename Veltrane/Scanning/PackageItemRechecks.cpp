@@ -10,13 +10,14 @@
 #include "Veltrane/Homebrew/HomebrewAPIMetadataRefresher.h"
 #include "Veltrane/Homebrew/HomebrewFormulaScanner.h"
 #include "Veltrane/Homebrew/HomebrewNonAppCaskScanner.h"
-#include "Veltrane/Packages/CargoPackageScanner.h"
-#include "Veltrane/Packages/ComposerGlobalPackageScanner.h"
-#include "Veltrane/Packages/GoPackageScanner.h"
-#include "Veltrane/Packages/NPMGlobalPackageScanner.h"
-#include "Veltrane/Packages/PythonPackageScanner.h"
+#include "Veltrane/Packages/CargoPackageSource.h"
+#include "Veltrane/Packages/ComposerGlobalPackageSource.h"
+#include "Veltrane/Packages/GoPackageSource.h"
+#include "Veltrane/Packages/NPMGlobalPackageSource.h"
+#include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/ScanMetadataSession.h"
+#include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Support/TaskContext.h"
 #include "Veltrane/Updates/UpdateRunTimingRecorder.h"
 
@@ -98,69 +99,72 @@ bool carriesPackagePrefixes(const AppInventoryItem& item, const PackageIdentityP
 std::vector<AppInventoryItem> recheckPythonEnvironment(const ApplicationScanner& scanner,
                                                        const AppInventoryItem& item,
                                                        std::stop_token stop) {
+    const auto source = scanner.inventorySource<PythonPackageSource>();
     if (!carriesPackagePrefixes(item, pythonPackagePrefixes) || !item.installedVersionMetadata ||
-        !item.installedVersionMetadata->pythonPackage || !scanner.pythonPackageScanner) {
+        !item.installedVersionMetadata->pythonPackage || !source) {
         return {};
     }
     const URL root =
         realpathResolvedURL(item.installedVersionMetadata->pythonPackage->candidate.root);
-    return scanner.pythonPackageScanner->scan(std::nullopt, betaAnswer(scanner), root.path(), {},
-                                              stop);
+    return source->scanner().scan(std::nullopt, betaAnswer(scanner), root.path(), {}, stop);
 }
 
 std::optional<AppInventoryItem> recheckPythonPackage(const ApplicationScanner& scanner,
                                                      const AppInventoryItem& item,
                                                      std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, pythonPackagePrefixes) || !scanner.pythonPackageScanner) {
+    const auto source = scanner.inventorySource<PythonPackageSource>();
+    if (!carriesPackagePrefixes(item, pythonPackagePrefixes) || !source) {
         return std::nullopt;
     }
-    return firstOf(
-        scanner.pythonPackageScanner->scan(item.id, betaAnswer(scanner), std::nullopt, {}, stop));
+    return firstOf(source->scanner().scan(item.id, betaAnswer(scanner), std::nullopt, {}, stop));
 }
 
 std::optional<AppInventoryItem> recheckGoTool(const ApplicationScanner& scanner,
                                               const AppInventoryItem& item, std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, goToolPrefixes) || !scanner.goPackageScanner) {
+    const auto source = scanner.inventorySource<GoPackageSource>();
+    if (!carriesPackagePrefixes(item, goToolPrefixes) || !source) {
         return std::nullopt;
     }
-    return firstOf(scanner.goPackageScanner->scan(item.id, betaAnswer(scanner), {item}, stop));
+    return firstOf(source->scanner().scan(item.id, betaAnswer(scanner), {item}, stop));
 }
 
 std::optional<AppInventoryItem> recheckCargoCrate(const ApplicationScanner& scanner,
                                                   const AppInventoryItem& item,
                                                   std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, cargoCratePrefixes) || !scanner.cargoPackageScanner) {
+    const auto source = scanner.inventorySource<CargoPackageSource>();
+    if (!carriesPackagePrefixes(item, cargoCratePrefixes) || !source) {
         return std::nullopt;
     }
-    return firstOf(scanner.cargoPackageScanner->scan(item.id, betaAnswer(scanner), {item}, stop));
+    return firstOf(source->scanner().scan(item.id, betaAnswer(scanner), {item}, stop));
 }
 
 std::optional<AppInventoryItem> recheckComposerPackage(const ApplicationScanner& scanner,
                                                        const AppInventoryItem& item,
                                                        std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, composerPackagePrefixes) ||
-        !scanner.composerGlobalPackageScanner) {
+    const auto source = scanner.inventorySource<ComposerGlobalPackageSource>();
+    if (!carriesPackagePrefixes(item, composerPackagePrefixes) || !source) {
         return std::nullopt;
     }
-    return firstOf(scanner.composerGlobalPackageScanner->scan(item.id, {item}, stop));
+    return firstOf(source->scanner().scan(item.id, {item}, stop));
 }
 
 std::optional<AppInventoryItem> recheckNPMPackage(const ApplicationScanner& scanner,
                                                   const AppInventoryItem& item,
                                                   std::stop_token stop) {
-    if (!carriesPackagePrefixes(item, npmPackagePrefixes) || !scanner.npmGlobalPackageScanner) {
+    const auto source = scanner.inventorySource<NPMGlobalPackageSource>();
+    if (!carriesPackagePrefixes(item, npmPackagePrefixes) || !source || !source->scanner()) {
         return std::nullopt;
     }
-    return firstOf(scanner.npmGlobalPackageScanner->scan(item.id, betaAnswer(scanner), stop));
+    return firstOf(source->scanner()->scan(item.id, betaAnswer(scanner), stop));
 }
 
 std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanner& scanner,
                                                          const AppInventoryItem& item,
                                                          std::stop_token stop) {
     const InventoryObservationTiming timing(scannerClock(scanner));
+    const auto source = scanner.inventorySource<HomebrewFormulaSource>();
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewFormula ||
-        !item.path.starts_with(identityKey::homebrewFormulaPathPrefix) ||
-        !scanner.homebrewFormulaScanner) {
+        !item.path.starts_with(identityKey::homebrewFormulaPathPrefix) || !source) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }
@@ -170,7 +174,7 @@ std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanne
     }
     HomebrewFormulaScanResult result;
     try {
-        result = scanner.homebrewFormulaScanner->scan(names, stop);
+        result = source->scanner().scan(names, stop);
     } catch (...) {
         timing.record();
         throw;
@@ -189,15 +193,15 @@ std::optional<AppInventoryItem> checkHomebrewNonAppCaskItem(const ApplicationSca
                                                             const AppInventoryItem& item,
                                                             std::stop_token stop) {
     const InventoryObservationTiming timing(scannerClock(scanner));
+    const auto source = scanner.inventorySource<HomebrewNonAppCaskSource>();
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewCask ||
-        !item.path.starts_with(identityKey::homebrewCaskPathPrefix) ||
-        !scanner.homebrewNonAppCaskScanner) {
+        !item.path.starts_with(identityKey::homebrewCaskPathPrefix) || !source) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }
     std::vector<AppInventoryItem> casks;
     try {
-        casks = scanner.homebrewNonAppCaskScanner->scan({}, stop);
+        casks = source->scanner().scan({}, stop);
     } catch (...) {
         timing.record();
         throw;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Veltrane/Scanning/ScanProgress.h"
+#include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/ScanProgressTasks.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Support/TaskContext.h"

@@ -83,17 +83,19 @@ AppInventoryItem mergeProviderResultsIntoItem(const ProviderResultMergeContext& 
     const auto messages = providerMessagesForItem(context, item, summary, includesPublisherFeed);
     AppInventoryItem merged = applyCatalogEvidence(
         context.evidence, item, summary.catalogEntriesByBundleIdentifier, messages);
-    if (services.adobeCreativeCloud) {
-        merged = services.adobeCreativeCloud(merged);
+    for (const auto& rule : services.everyRow) {
+        if (rule) {
+            merged = rule(merged);
+        }
     }
     if (context.isSteamClientItem && context.isSteamClientItem(merged)) {
         // The client updates itself, whatever a catalog said about it.
         merged.updateStatus = AppInventoryItem::UpdateStatus::selfManaged;
         merged.updateCheckedAt.reset();
     }
-    merged = applyServiceResult(services.logitechOptions, merged);
-    merged = applyServiceResult(services.hermesAgent, merged);
-    merged = applyServiceResult(services.creativeCloudDesktop, merged);
+    for (const auto& rules : services.byItemID) {
+        merged = applyServiceResult(rules, merged);
+    }
     return merged;
 }
 

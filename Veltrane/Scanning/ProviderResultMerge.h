@@ -14,6 +14,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplication.h"
 #include "Veltrane/Scanning/CatalogProviderLookupRun.h"
+#include "Veltrane/Sources/InventorySource.h"
 
 namespace veltrane {
 
@@ -22,20 +23,17 @@ namespace veltrane {
 inline constexpr std::string_view publisherFeedAwaitingCheckMessage =
     "The installed publisher feed is awaiting its background check.";
 
-// What the four publisher services of a scan (Adobe Creative Cloud, Creative Cloud Desktop,
-// Logitech Options+, Hermes Agent) found, each result already bound to the rule that applies it
-// to its row. A service that gave nothing leaves its map empty (its rule empty); every row then
-// passes that step unchanged.
+// What the publisher services of a scan found, each result already bound to the rule that applies
+// it to its row, in the order of the registered sources. A service that gave nothing adds no rule;
+// every row then passes that step unchanged.
 struct PublisherServiceResults {
-    using RowRule = std::function<AppInventoryItem(const AppInventoryItem&)>;
+    using RowRule = InventoryRowRule;
 
-    // The Adobe Creative Cloud results of the scan applied to any row (the rule itself decides
-    // which rows are Adobe's). Empty: rows unchanged.
-    RowRule adobeCreativeCloud;
-    // By item id.
-    std::map<std::string, RowRule> logitechOptions;
-    std::map<std::string, RowRule> hermesAgent;
-    std::map<std::string, RowRule> creativeCloudDesktop;
+    // Applied to every row, in order (each rule decides itself which rows it changes). Empty
+    // rules leave rows unchanged.
+    std::vector<RowRule> everyRow;
+    // By item id, one map per service, in order.
+    std::vector<std::map<std::string, RowRule>> byItemID;
 };
 
 // What the merge reads besides the lookup list and the results.
@@ -74,8 +72,8 @@ providerMessagesForItem(const ProviderResultMergeContext& context, const AppInve
                         const CatalogProviderLookupSummary& summary, bool includesPublisherFeed);
 
 // One item through the whole sequence: provider messages (with the publisher-feed step when
-// `includesPublisherFeed`), catalog evidence, Adobe Creative Cloud, the Steam client rule,
-// Logitech Options+, Hermes Agent and Creative Cloud Desktop. Never throws.
+// `includesPublisherFeed`), catalog evidence, the rules for every row, the Steam client rule and
+// the rules by item id. Never throws.
 [[nodiscard]] AppInventoryItem mergeProviderResultsIntoItem(
     const ProviderResultMergeContext& context, const AppInventoryItem& item,
     const CatalogProviderLookupSummary& summary, const PublisherServiceResults& services,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Veltrane/Services/NetworkProxySettings.h"
+#include "Veltrane/Sources/InventorySource.h"
 
 namespace veltrane {
 
@@ -31,9 +32,6 @@ struct ScanProviderFailure {
     [[nodiscard]] static bool detectsLocalConnectivityFailure(const std::exception& error);
     [[nodiscard]] static bool detectsLocalConnectivityFailure(const std::exception_ptr& error);
 };
-
-// The debug-log category of update-source checks during a scan.
-inline constexpr std::string_view scanProviderLogCategory = "scan-provider";
 
 // The message of a provider whose source is unavailable for an item; it reaches the summary only
 // when no provider of the same identifier returned an entry for the item. Exact: the evidence

@@ -1,19 +1,15 @@
 #include "Veltrane/Scanning/ScanProviderTasks.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "Veltrane/Homebrew/HomebrewFormulaScanner.h"
 #include "Veltrane/Homebrew/HomebrewNonAppCaskScanner.h"
-#include "Veltrane/Packages/CargoPackageScanner.h"
-#include "Veltrane/Packages/ComposerGlobalPackageScanner.h"
-#include "Veltrane/Packages/GoPackageScanner.h"
-#include "Veltrane/Packages/NPMGlobalPackageScanner.h"
-#include "Veltrane/Packages/PythonPackageScanner.h"
 #include "Veltrane/Scanning/ScanProviderTasksSupport.h"
 #include "Veltrane/Support/Error.h"
-#include "Veltrane/Support/NumberText.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -24,29 +20,8 @@ const Clock& clockOf(const ApplicationScanner& scanner) {
     return scanner.context.clock();
 }
 
-std::string durationSince(const Clock& clock, Date start) {
-    const auto elapsed = std::chrono::duration<double>(clock.now() - start);
-    return formatScanDurationSeconds(elapsed.count());
-}
-
 bool includesBetaUpdates(const ApplicationScanner& scanner) {
     return scanner.includesBetaUpdates ? scanner.includesBetaUpdates() : false;
-}
-
-void reportLoadingCatalogProgress(const ApplicationScanner& scanner,
-                                  const ApplicationScanProgressHandler& progress,
-                                  std::string_view title, std::string_view detail,
-                                  std::string_view systemImage, const std::stop_token& stop) {
-    if (!progress) {
-        return;
-    }
-    ApplicationScanProgress report;
-    report.phase = ApplicationScanPhase::loadingCatalog;
-    report.title = std::string(title);
-    report.detail = std::string(detail);
-    report.systemImage = std::string(systemImage);
-    // A stopped scan skips the report; the task itself then goes on to its empty result.
-    (void)scanner.context.mainExecutor().invokeAndWait([&] { progress(report); }, stop);
 }
 
 std::string localizedDescription(const std::exception_ptr& error) {
@@ -96,39 +71,59 @@ using namespace scan_provider_tasks;
 constexpr std::string_view checkingHomebrewTitle = "Checking Homebrew";
 constexpr std::string_view checkingPublisherFeedsTitle = "Checking Publisher Feeds";
 
-void recordInfo(const ApplicationScanner& scanner, const std::string& message) {
-    scanner.record(VeltraneDebugLogLevel::info, scanProviderLogCategory, message);
+// Sends one report with phase `loadingCatalog` and no counts, when the scan asked for progress.
+void reportLoadingCatalogProgress(const InventorySourceInputs& inputs, std::string_view title,
+                                  std::string_view detail, std::string_view systemImage) {
+    if (!inputs.progress) {
+        return;
+    }
+    ApplicationScanProgress report;
+    report.phase = ApplicationScanPhase::loadingCatalog;
+    report.title = std::string(title);
+    report.detail = std::string(detail);
+    report.systemImage = std::string(systemImage);
+    inputs.progress(report);
 }
 
-void recordError(const ApplicationScanner& scanner, const std::string& message) {
-    scanner.record(VeltraneDebugLogLevel::error, scanProviderLogCategory, message);
+void recordInfo(const InventorySourceInputs& inputs, const std::string& message) {
+    inputs.record(VeltraneDebugLogLevel::info, scanProviderLogCategory, message);
+}
+
+void recordError(const InventorySourceInputs& inputs, const std::string& message) {
+    inputs.record(VeltraneDebugLogLevel::error, scanProviderLogCategory, message);
+}
+
+template <typename Scanner>
+std::shared_ptr<const Scanner> required(std::shared_ptr<const Scanner> scanner,
+                                        std::string_view source) {
+    if (!scanner) {
+        throw std::invalid_argument(std::string(source) + " needs a scanner");
+    }
+    return scanner;
 }
 
 // The Homebrew pattern: progress, timed scan, completion or failure entry, failures reported.
 template <typename Scan>
-std::vector<AppInventoryItem>
-runHomebrewTask(const ApplicationScanner& scanner, std::string_view providerName,
-                std::string_view progressDetail, const ApplicationScanProgressHandler& progress,
-                const ScanProviderFailureHandler& failures, const std::stop_token& stop,
-                Scan&& scan) {
-    reportLoadingCatalogProgress(scanner, progress, checkingHomebrewTitle, progressDetail,
-                                 "terminal", stop);
-    const Clock& clock = clockOf(scanner);
+std::vector<AppInventoryItem> runHomebrewTask(const InventorySourceInputs& inputs,
+                                              std::string_view providerName,
+                                              std::string_view progressDetail, Scan&& scan) {
+    reportLoadingCatalogProgress(inputs, checkingHomebrewTitle, progressDetail, "terminal");
+    const Clock& clock = inputs.clock;
     const Date start = clock.now();
     try {
         std::vector<AppInventoryItem> items = scan();
-        recordInfo(scanner, fmt::format("Provider completed; provider={}; matches={}; "
-                                        "durationSeconds={}.",
-                                        providerName, items.size(), durationSince(clock, start)));
+        recordInfo(inputs, fmt::format("Provider completed; provider={}; matches={}; "
+                                       "durationSeconds={}.",
+                                       providerName, items.size(), durationSince(clock, start)));
         return items;
     } catch (...) {
         const auto error = std::current_exception();
         if (isCancellation(error)) {
             return {};
         }
-        recordError(scanner, fmt::format("Provider failed; provider={}; error={}.", providerName,
-                                         localizedDescription(error)));
-        reportFailures(failures, {failureFromError(providerName, error)});
+        recordError(inputs, fmt::format("Provider failed; provider={}; error={}.", providerName,
+                                        localizedDescription(error)));
+        reportFailures(inputs.reportFailures, {failureFromError(providerName, error)});
         return {};
     }
 }
@@ -136,18 +131,16 @@ runHomebrewTask(const ApplicationScanner& scanner, std::string_view providerName
 // The publisher-service pattern after its gate: progress, timed scan, completion entry with the
 // counts `describe` gives, or the failure entry and `onFailure`'s result.
 template <typename Result, typename Scan, typename Describe, typename OnFailure>
-Result runPublisherTask(const ApplicationScanner& scanner, std::string_view providerName,
+Result runPublisherTask(const InventorySourceInputs& inputs, std::string_view providerName,
                         std::string_view progressTitle, std::string_view progressDetail,
-                        std::string_view systemImage,
-                        const ApplicationScanProgressHandler& progress, const std::stop_token& stop,
-                        Scan&& scan, Describe&& describe, OnFailure&& onFailure) {
-    reportLoadingCatalogProgress(scanner, progress, progressTitle, progressDetail, systemImage,
-                                 stop);
-    const Clock& clock = clockOf(scanner);
+                        std::string_view systemImage, Scan&& scan, Describe&& describe,
+                        OnFailure&& onFailure) {
+    reportLoadingCatalogProgress(inputs, progressTitle, progressDetail, systemImage);
+    const Clock& clock = inputs.clock;
     const Date start = clock.now();
     try {
         Result result = scan();
-        recordInfo(scanner,
+        recordInfo(inputs,
                    fmt::format("Provider completed; provider={}; {}; durationSeconds={}.",
                                providerName, describe(result), durationSince(clock, start)));
         return result;
@@ -157,9 +150,9 @@ Result runPublisherTask(const ApplicationScanner& scanner, std::string_view prov
             return Result{};
         }
         const std::string description = localizedDescription(error);
-        recordError(scanner, fmt::format("Provider failed; provider={}; durationSeconds={}; "
-                                         "error={}.",
-                                         providerName, durationSince(clock, start), description));
+        recordError(inputs, fmt::format("Provider failed; provider={}; durationSeconds={}; "
+                                        "error={}.",
+                                        providerName, durationSince(clock, start), description));
         return onFailure(description);
     }
 }
@@ -174,28 +167,7 @@ bool hasBundleIdentifierIgnoringCase(const std::vector<AppInventoryItem>& applic
     return false;
 }
 
-bool hasHermesAgentInstallation(const ApplicationScanner& scanner,
-                                const std::vector<AppInventoryItem>& applications) {
-    const auto& discover = scanner.inspector.publisherRules.discoverHermesAgentInstallation;
-    if (!discover) {
-        return false;
-    }
-    for (const auto& application : applications) {
-        if (application.path.empty()) {
-            continue;
-        }
-        if (discover(URL::fileURL(application.path, true), application.bundleIdentifier)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
-
-std::string formatScanDurationSeconds(double seconds) {
-    return formatFixed(seconds, 3);
-}
 
 bool isAdobeApplication(const AppInventoryItem& item, std::string_view adobeTeamIdentifier) {
     if (!adobeTeamIdentifier.empty() && item.teamIdentifier == adobeTeamIdentifier) {
@@ -204,122 +176,65 @@ bool isAdobeApplication(const AppInventoryItem& item, std::string_view adobeTeam
     return text::lowercased(item.bundleIdentifier).starts_with("com.adobe.");
 }
 
-std::vector<AppInventoryItem> scanGoTools(const ApplicationScanner& scanner,
-                                          const UpdateScanCategories& categories,
-                                          const std::vector<AppInventoryItem>& existingItems,
-                                          std::stop_token stop) {
-    if (!categories.go || !scanner.goPackageScanner) {
-        return {};
-    }
-    return scanner.goPackageScanner->scan(std::nullopt, includesBetaUpdates(scanner), existingItems,
-                                          std::move(stop));
+HomebrewFormulaSource::HomebrewFormulaSource(std::shared_ptr<const HomebrewFormulaScanner> scanner)
+    : scanner_(required(std::move(scanner), sourceName)) {}
+
+InventorySourceResult HomebrewFormulaSource::run(const InventorySourceInputs& inputs,
+                                                 std::stop_token stop) const {
+    return {runHomebrewTask(inputs, homebrewFormulaProviderName,
+                            "Reading installed command-line tools from Homebrew.",
+                            [&] {
+                                HomebrewFormulaScanResult result = scanner_->scan({}, stop);
+                                // Reported before the items are handed back, so the scan has
+                                // registered the failure when it reads the result.
+                                if (result.partialFailure) {
+                                    reportFailures(inputs.reportFailures, {*result.partialFailure});
+                                }
+                                return std::move(result.items);
+                            }),
+            {},
+            {}};
 }
 
-std::vector<AppInventoryItem> scanCargoCrates(const ApplicationScanner& scanner,
-                                              const UpdateScanCategories& categories,
-                                              const std::vector<AppInventoryItem>& existingItems,
-                                              std::stop_token stop) {
-    if (!categories.cargo || !scanner.cargoPackageScanner) {
-        return {};
-    }
-    return scanner.cargoPackageScanner->scan(std::nullopt, includesBetaUpdates(scanner),
-                                             existingItems, std::move(stop));
+HomebrewNonAppCaskSource::HomebrewNonAppCaskSource(
+    std::shared_ptr<const HomebrewNonAppCaskScanner> scanner)
+    : scanner_(required(std::move(scanner), sourceName)) {}
+
+InventorySourceResult HomebrewNonAppCaskSource::run(const InventorySourceInputs& inputs,
+                                                    std::stop_token stop) const {
+    return {runHomebrewTask(inputs, homebrewNonAppCaskProviderName,
+                            "Reading installed command-line and non-app casks from Homebrew.",
+                            [&] { return scanner_->scan(inputs.applications, stop); }),
+            {},
+            {}};
 }
 
-std::vector<AppInventoryItem> scanPythonPackages(const ApplicationScanner& scanner,
-                                                 const UpdateScanCategories& categories,
-                                                 const std::vector<AppInventoryItem>& existingItems,
-                                                 std::stop_token stop) {
-    if (!categories.python || !scanner.pythonPackageScanner) {
-        return {};
-    }
-    return scanner.pythonPackageScanner->scan(std::nullopt, includesBetaUpdates(scanner),
-                                              std::nullopt, existingItems, std::move(stop));
+AdobeCreativeCloudDesktopSource::AdobeCreativeCloudDesktopSource(
+    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner> scanner)
+    : scanner_(required(std::move(scanner), sourceName)) {}
+
+AdobeCreativeCloudDesktopUpdateResults
+AdobeCreativeCloudDesktopSource::check(const InventorySourceInputs& inputs,
+                                       std::stop_token stop) const {
+    return scanner_->scan(inputs.applications, std::move(stop));
 }
 
-std::vector<AppInventoryItem> scanComposerGlobalPackages(
-    const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-    const std::vector<AppInventoryItem>& existingItems, std::stop_token stop) {
-    if (!categories.composer || !scanner.composerGlobalPackageScanner) {
-        return {};
-    }
-    return scanner.composerGlobalPackageScanner->scan(std::nullopt, existingItems, std::move(stop));
+InventorySourceResult AdobeCreativeCloudDesktopSource::run(const InventorySourceInputs& inputs,
+                                                           std::stop_token stop) const {
+    (void)check(inputs, std::move(stop));
+    return {};
 }
 
-std::vector<AppInventoryItem> scanNPMGlobalPackages(const ApplicationScanner& scanner,
-                                                    const UpdateScanCategories& categories,
-                                                    std::stop_token stop) {
-    if (!categories.npm) {
-        return {};
-    }
-    const Clock& clock = clockOf(scanner);
-    const Date start = clock.now();
-    std::vector<AppInventoryItem> items;
-    if (scanner.npmGlobalPackageScanner) {
-        items = scanner.npmGlobalPackageScanner->scan(std::nullopt, includesBetaUpdates(scanner),
-                                                      std::move(stop));
-    }
-    recordInfo(scanner,
-               fmt::format("Provider completed; provider=npm; matches={}; durationSeconds={}.",
-                           items.size(), durationSince(clock, start)));
-    return items;
-}
+AdobeCreativeCloudSource::AdobeCreativeCloudSource(
+    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> scanner, std::string adobeTeamIdentifier)
+    : scanner_(required(std::move(scanner), sourceName))
+    , adobeTeamIdentifier_(std::move(adobeTeamIdentifier)) {}
 
-std::vector<AppInventoryItem> scanHomebrewFormulae(const ApplicationScanner& scanner,
-                                                   const ApplicationScanProgressHandler& progress,
-                                                   const ScanProviderFailureHandler& failures,
-                                                   std::stop_token stop) {
-    if (!scanner.homebrewFormulaScanner) {
-        return {};
-    }
-    return runHomebrewTask(
-        scanner, homebrewFormulaProviderName, "Reading installed command-line tools from Homebrew.",
-        progress, failures, stop, [&] {
-            HomebrewFormulaScanResult result = scanner.homebrewFormulaScanner->scan({}, stop);
-            // Reported before the items are handed back, so the scan has
-            // registered the failure when it reads the result.
-            if (result.partialFailure) {
-                reportFailures(failures, {*result.partialFailure});
-            }
-            return std::move(result.items);
-        });
-}
-
-std::vector<AppInventoryItem>
-scanHomebrewNonAppCasks(const ApplicationScanner& scanner,
-                        const ApplicationScanProgressHandler& progress,
-                        const ScanProviderFailureHandler& failures,
-                        const std::vector<AppInventoryItem>& applications, std::stop_token stop) {
-    if (!scanner.homebrewNonAppCaskScanner) {
-        return {};
-    }
-    return runHomebrewTask(
-        scanner, homebrewNonAppCaskProviderName,
-        "Reading installed command-line and non-app casks from Homebrew.", progress, failures, stop,
-        [&] { return scanner.homebrewNonAppCaskScanner->scan(applications, stop); });
-}
-
-std::optional<AdobeCreativeCloudDesktopUpdateResults>
-scanAdobeCreativeCloudDesktop(const ApplicationScanner& scanner,
-                              const std::vector<AppInventoryItem>& applications,
-                              std::stop_token stop) {
-    if (!scanner.adobeCreativeCloudDesktopUpdateScanner) {
-        return std::nullopt;
-    }
-    return scanner.adobeCreativeCloudDesktopUpdateScanner->scan(applications, std::move(stop));
-}
-
-AdobeCreativeCloudScanResults
-scanAdobeCreativeCloud(const ApplicationScanner& scanner,
-                       const std::vector<AppInventoryItem>& applications,
-                       const ApplicationScanProgressHandler& progress, std::stop_token stop) {
-    if (!scanner.adobeCreativeCloudUpdateScanner) {
-        return {};
-    }
-    const std::string& teamIdentifier = scanner.inspector.publisherRules.adobeTeamIdentifier;
+AdobeCreativeCloudScanResults AdobeCreativeCloudSource::check(const InventorySourceInputs& inputs,
+                                                              std::stop_token stop) const {
     bool hasAdobeApplication = false;
-    for (const auto& application : applications) {
-        if (isAdobeApplication(application, teamIdentifier)) {
+    for (const auto& application : inputs.applications) {
+        if (isAdobeApplication(application, adobeTeamIdentifier_)) {
             hasAdobeApplication = true;
             break;
         }
@@ -328,9 +243,9 @@ scanAdobeCreativeCloud(const ApplicationScanner& scanner,
         return {};
     }
     return runPublisherTask<AdobeCreativeCloudScanResults>(
-        scanner, "Adobe Creative Cloud", "Checking Adobe Creative Cloud",
-        "Checking Adobe's live product catalog against installed products.", "cloud", progress,
-        stop, [&] { return scanner.adobeCreativeCloudUpdateScanner->scan(applications, stop); },
+        inputs, "Adobe Creative Cloud", "Checking Adobe Creative Cloud",
+        "Checking Adobe's live product catalog against installed products.", "cloud",
+        [&] { return scanner_->scan(inputs.applications, stop); },
         [](const AdobeCreativeCloudScanResults& results) {
             return fmt::format("appMatches={}; components={}", results.applicationUpdates.size(),
                                results.components.size());
@@ -342,39 +257,76 @@ scanAdobeCreativeCloud(const ApplicationScanner& scanner,
         });
 }
 
-LogitechOptionsUpdateResults scanLogitechOptions(const ApplicationScanner& scanner,
-                                                 const std::vector<AppInventoryItem>& applications,
-                                                 const ApplicationScanProgressHandler& progress,
-                                                 std::stop_token stop) {
-    if (!scanner.logitechOptionsUpdateScanner ||
-        !hasBundleIdentifierIgnoringCase(applications, logitechOptionsBundleIdentifier)) {
+InventorySourceResult AdobeCreativeCloudSource::run(const InventorySourceInputs& inputs,
+                                                    std::stop_token stop) const {
+    InventorySourceResult result;
+    for (auto& component : check(inputs, std::move(stop)).components) {
+        if (inputs.categories.includes(component)) {
+            result.rows.push_back(std::move(component));
+        }
+    }
+    return result;
+}
+
+LogitechOptionsSource::LogitechOptionsSource(
+    std::shared_ptr<const LogitechOptionsUpdateScanner> scanner)
+    : scanner_(required(std::move(scanner), sourceName)) {}
+
+LogitechOptionsUpdateResults LogitechOptionsSource::check(const InventorySourceInputs& inputs,
+                                                          std::stop_token stop) const {
+    if (!hasBundleIdentifierIgnoringCase(inputs.applications, logitechOptionsBundleIdentifier)) {
         return {};
     }
     return runPublisherTask<LogitechOptionsUpdateResults>(
-        scanner, "Logitech Options+", checkingPublisherFeedsTitle,
-        "Reading available updates from installed publisher services.", "computermouse", progress,
-        stop, [&] { return scanner.logitechOptionsUpdateScanner->scan(applications, stop); },
+        inputs, "Logitech Options+", checkingPublisherFeedsTitle,
+        "Reading available updates from installed publisher services.", "computermouse",
+        [&] { return scanner_->scan(inputs.applications, stop); },
         [](const LogitechOptionsUpdateResults& results) {
             return fmt::format("matches={}", results.size());
         },
         [](const std::string&) { return LogitechOptionsUpdateResults{}; });
 }
 
-HermesAgentUpdateResults scanHermesAgent(const ApplicationScanner& scanner,
-                                         const std::vector<AppInventoryItem>& applications,
-                                         const ApplicationScanProgressHandler& progress,
-                                         std::stop_token stop) {
-    if (!scanner.hermesAgentUpdateScanner || !hasHermesAgentInstallation(scanner, applications)) {
+InventorySourceResult LogitechOptionsSource::run(const InventorySourceInputs& inputs,
+                                                 std::stop_token stop) const {
+    (void)check(inputs, std::move(stop));
+    return {};
+}
+
+HermesAgentSource::HermesAgentSource(std::shared_ptr<const HermesAgentUpdateScanner> scanner,
+                                     Discovery discoverInstallation)
+    : scanner_(required(std::move(scanner), sourceName))
+    , discoverInstallation_(std::move(discoverInstallation)) {}
+
+HermesAgentUpdateResults HermesAgentSource::check(const InventorySourceInputs& inputs,
+                                                  std::stop_token stop) const {
+    if (!discoverInstallation_) {
+        return {};
+    }
+    const bool installed =
+        std::any_of(inputs.applications.begin(), inputs.applications.end(),
+                    [this](const AppInventoryItem& application) {
+                        return !application.path.empty() &&
+                               discoverInstallation_(URL::fileURL(application.path, true),
+                                                     application.bundleIdentifier);
+                    });
+    if (!installed) {
         return {};
     }
     return runPublisherTask<HermesAgentUpdateResults>(
-        scanner, "Hermes Agent", checkingPublisherFeedsTitle,
+        inputs, "Hermes Agent", checkingPublisherFeedsTitle,
         "Checking official release revisions for installed applications.", "bolt.horizontal.circle",
-        progress, stop, [&] { return scanner.hermesAgentUpdateScanner->scan(applications, stop); },
+        [&] { return scanner_->scan(inputs.applications, stop); },
         [](const HermesAgentUpdateResults& results) {
             return fmt::format("matches={}", results.size());
         },
         [](const std::string&) { return HermesAgentUpdateResults{}; });
+}
+
+InventorySourceResult HermesAgentSource::run(const InventorySourceInputs& inputs,
+                                             std::stop_token stop) const {
+    (void)check(inputs, std::move(stop));
+    return {};
 }
 
 } // namespace veltrane

@@ -1,11 +1,13 @@
 #pragma once
 
-// The provider tasks of a full scan: one per package ecosystem and per publisher service, run at
-// once by the update-source pass. Each decides whether it applies, reports what it checks, calls
-// its scanner, logs the outcome in "scan-provider" and returns a result; none throws.
+// The inventory sources of a full scan that read Homebrew and the publishers' own update
+// services. Each decides whether it applies, reports what it checks, calls its scanner, logs the
+// outcome in "scan-provider" and returns a result; none throws. They live here until the failure
+// record they report moves below the scanning layer.
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -13,10 +15,8 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ApplicationScanner.h"
-#include "Veltrane/Scanning/ScanProgress.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
-#include "Veltrane/Updates/UpdateScanCategories.h"
+#include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudDesktopUpdateScanner.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudUpdateScanner.h"
 #include "Veltrane/Vendors/HermesAgentUpdateScanner.h"
@@ -24,9 +24,12 @@
 
 namespace veltrane {
 
+class HomebrewFormulaScanner;
+class HomebrewNonAppCaskScanner;
+
 // Receives the failures of a provider for the scan's network banner; the task waits for it to
 // return before it returns itself.
-using ScanProviderFailureHandler = std::function<void(const std::vector<ScanProviderFailure>&)>;
+using ScanProviderFailureHandler = ScanProviderFailuresHandler;
 inline constexpr std::string_view homebrewFormulaProviderName = "Homebrew Formula";
 inline constexpr std::string_view homebrewNonAppCaskProviderName = "Homebrew Non-App Cask";
 inline constexpr std::string_view logitechOptionsBundleIdentifier = "com.logi.optionsplus";
@@ -36,63 +39,150 @@ using AdobeCreativeCloudDesktopUpdateResults =
 using LogitechOptionsUpdateResults = std::map<std::string, LogitechOptionsUpdateResult>;
 using HermesAgentUpdateResults = std::map<std::string, HermesAgentUpdateResult>;
 
-// Seconds with three decimals, as the scanner's log lines write durations.
-[[nodiscard]] std::string formatScanDurationSeconds(double seconds);
-
 // Whether the application is Adobe's: its team identifier equals `adobeTeamIdentifier` (never
 // when that is not configured) or its lower-cased bundle identifier begins with "com.adobe.".
 [[nodiscard]] bool isAdobeApplication(const AppInventoryItem& item,
                                       std::string_view adobeTeamIdentifier);
 
-// ---- Package ecosystems (gated by their category and their scanner; no log, no progress) ----
+// ---- Homebrew (not governed by the categories; failures reported) ----
 
-[[nodiscard]] std::vector<AppInventoryItem>
-scanGoTools(const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-            const std::vector<AppInventoryItem>& existingItems, std::stop_token stop = {});
-[[nodiscard]] std::vector<AppInventoryItem>
-scanCargoCrates(const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-                const std::vector<AppInventoryItem>& existingItems, std::stop_token stop = {});
-[[nodiscard]] std::vector<AppInventoryItem>
-scanPythonPackages(const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-                   const std::vector<AppInventoryItem>& existingItems, std::stop_token stop = {});
-[[nodiscard]] std::vector<AppInventoryItem> scanComposerGlobalPackages(
-    const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-    const std::vector<AppInventoryItem>& existingItems, std::stop_token stop = {});
-// Gated by the `npm` category alone; logs its completion (count 0 without a scanner).
-[[nodiscard]] std::vector<AppInventoryItem>
-scanNPMGlobalPackages(const ApplicationScanner& scanner, const UpdateScanCategories& categories,
-                      std::stop_token stop = {});
+class HomebrewFormulaSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "homebrewFormulae";
 
-// ---- Homebrew (gated by their scanner; failures reported) ----
+    // Never null.
+    explicit HomebrewFormulaSource(std::shared_ptr<const HomebrewFormulaScanner> scanner);
 
-[[nodiscard]] std::vector<AppInventoryItem>
-scanHomebrewFormulae(const ApplicationScanner& scanner,
-                     const ApplicationScanProgressHandler& progress,
-                     const ScanProviderFailureHandler& reportFailures, std::stop_token stop = {});
-[[nodiscard]] std::vector<AppInventoryItem> scanHomebrewNonAppCasks(
-    const ApplicationScanner& scanner, const ApplicationScanProgressHandler& progress,
-    const ScanProviderFailureHandler& reportFailures,
-    const std::vector<AppInventoryItem>& applications, std::stop_token stop = {});
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+
+    [[nodiscard]] const HomebrewFormulaScanner& scanner() const { return *scanner_; }
+
+private:
+    std::shared_ptr<const HomebrewFormulaScanner> scanner_;
+};
+
+// The casks without an application; the scanner receives the applications of the scan.
+class HomebrewNonAppCaskSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "homebrewNonAppCasks";
+
+    // Never null.
+    explicit HomebrewNonAppCaskSource(std::shared_ptr<const HomebrewNonAppCaskScanner> scanner);
+
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+
+    [[nodiscard]] const HomebrewNonAppCaskScanner& scanner() const { return *scanner_; }
+
+private:
+    std::shared_ptr<const HomebrewNonAppCaskScanner> scanner_;
+};
 
 // ---- Publisher services ----
+// Their results change no row yet: the vendor rules that apply them to rows are not part of this
+// build, so `run` answers no row rules (rows unchanged), never offers. `check` gives the results.
 
-// Absent when the scanner has no Creative Cloud Desktop scanner.
-[[nodiscard]] std::optional<AdobeCreativeCloudDesktopUpdateResults>
-scanAdobeCreativeCloudDesktop(const ApplicationScanner& scanner,
-                              const std::vector<AppInventoryItem>& applications,
-                              std::stop_token stop = {});
-// A failed check gives empty results carrying the error's text in `failureMessage`.
-[[nodiscard]] AdobeCreativeCloudScanResults
-scanAdobeCreativeCloud(const ApplicationScanner& scanner,
-                       const std::vector<AppInventoryItem>& applications,
-                       const ApplicationScanProgressHandler& progress, std::stop_token stop = {});
-[[nodiscard]] LogitechOptionsUpdateResults
-scanLogitechOptions(const ApplicationScanner& scanner,
-                    const std::vector<AppInventoryItem>& applications,
-                    const ApplicationScanProgressHandler& progress, std::stop_token stop = {});
-[[nodiscard]] HermesAgentUpdateResults
-scanHermesAgent(const ApplicationScanner& scanner,
-                const std::vector<AppInventoryItem>& applications,
-                const ApplicationScanProgressHandler& progress, std::stop_token stop = {});
+// Creative Cloud Desktop: results by item id; not logged.
+class AdobeCreativeCloudDesktopSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "adobeCreativeCloudDesktop";
+
+    // Never null.
+    explicit AdobeCreativeCloudDesktopSource(
+        std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner> scanner);
+
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+    [[nodiscard]] AdobeCreativeCloudDesktopUpdateResults check(const InventorySourceInputs& inputs,
+                                                               std::stop_token stop) const;
+
+private:
+    std::shared_ptr<const AdobeCreativeCloudDesktopUpdateScanner> scanner_;
+};
+
+// Adobe Creative Cloud, when an Adobe application is installed: application results for every
+// row, and the component rows the scan's categories include.
+class AdobeCreativeCloudSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "adobeCreativeCloud";
+
+    // Never null. An empty team identifier recognises Adobe's applications by bundle identifier
+    // alone.
+    AdobeCreativeCloudSource(std::shared_ptr<const AdobeCreativeCloudUpdateScanner> scanner,
+                             std::string adobeTeamIdentifier);
+
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+    // A failed check gives empty results carrying the error's text in `failureMessage`.
+    [[nodiscard]] AdobeCreativeCloudScanResults check(const InventorySourceInputs& inputs,
+                                                      std::stop_token stop) const;
+
+private:
+    std::shared_ptr<const AdobeCreativeCloudUpdateScanner> scanner_;
+    std::string adobeTeamIdentifier_;
+};
+
+// Logitech Options+, when its application is installed.
+class LogitechOptionsSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "logitechOptions";
+
+    // Never null.
+    explicit LogitechOptionsSource(std::shared_ptr<const LogitechOptionsUpdateScanner> scanner);
+
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+    [[nodiscard]] LogitechOptionsUpdateResults check(const InventorySourceInputs& inputs,
+                                                     std::stop_token stop) const;
+
+private:
+    std::shared_ptr<const LogitechOptionsUpdateScanner> scanner_;
+};
+
+// Hermes Agent, when `discoverInstallation` finds an installation among the applications.
+class HermesAgentSource final : public InventorySource {
+public:
+    static constexpr std::string_view sourceName = "hermesAgent";
+    using Discovery = std::function<std::optional<HermesAgentInstallationFacts>(
+        const URL& applicationURL, std::string_view bundleIdentifier)>;
+
+    // `scanner` never null; an empty discovery finds no installation.
+    HermesAgentSource(std::shared_ptr<const HermesAgentUpdateScanner> scanner,
+                      Discovery discoverInstallation);
+
+    [[nodiscard]] std::string_view name() const override { return sourceName; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::beforeMerge;
+    }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override;
+    [[nodiscard]] HermesAgentUpdateResults check(const InventorySourceInputs& inputs,
+                                                 std::stop_token stop) const;
+
+private:
+    std::shared_ptr<const HermesAgentUpdateScanner> scanner_;
+    Discovery discoverInstallation_;
+};
 
 } // namespace veltrane

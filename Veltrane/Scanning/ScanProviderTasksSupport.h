@@ -1,36 +1,25 @@
 #pragma once
 
-// What the provider tasks of a scan share: the clock they time with, the progress report on the
-// main thread, the failure record of an error and the scanner's beta answer.
+// What the provider tasks of a scan share: the clock they time with, the failure record of an
+// error and the scanner's beta answer.
 
 #include <exception>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Veltrane/Scanning/ApplicationScanner.h"
-#include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ScanProviderTasks.h"
+#include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Support/Clock.h"
 
 namespace veltrane::scan_provider_tasks {
 
 [[nodiscard]] const Clock& clockOf(const ApplicationScanner& scanner);
 
-// Seconds of wall-clock time from `start` to now on `clock`, with three decimals.
-[[nodiscard]] std::string durationSince(const Clock& clock, Date start);
-
 // The scanner's current beta answer; false when it has no callback.
 [[nodiscard]] bool includesBetaUpdates(const ApplicationScanner& scanner);
-
-// Sends one report with phase `loadingCatalog` and no counts to `progress` (when given) on the
-// scanner's main thread and waits for it.
-void reportLoadingCatalogProgress(const ApplicationScanner& scanner,
-                                  const ApplicationScanProgressHandler& progress,
-                                  std::string_view title, std::string_view detail,
-                                  std::string_view systemImage, const std::stop_token& stop);
 
 // The user-facing text of a caught error.
 [[nodiscard]] std::string localizedDescription(const std::exception_ptr& error);

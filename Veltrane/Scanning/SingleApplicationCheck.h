@@ -11,7 +11,7 @@
 
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ScanProgress.h"
+#include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {

@@ -13,9 +13,9 @@
 
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
 #include "Veltrane/Scanning/ScanMetadataSession.h"
-#include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
 #include "Veltrane/Scanning/MacOSUpdateProviders.h"
+#include "Veltrane/Scanning/UpdateSourcePassTasks.h"
 #include "Veltrane/Support/OneShot.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
@@ -20,8 +22,8 @@ namespace veltrane {
 
 namespace {
 
-// One provider task of the pass: started as a child of the pass's group, awaited by `take` in the
-// pass's fixed order. A task that is not configured is never started and counts as empty.
+// One task of the pass: started as a child of the pass's group, awaited by `take` in the pass's
+// fixed order. A task that was never started counts as empty.
 template <typename T>
 class PassTask {
 public:
@@ -30,14 +32,14 @@ public:
     PassTask& operator=(const PassTask&) = delete;
 
     template <typename F>
-    void start(TaskGroup<void>& group, std::string_view name, const ApplicationScanner& scanner,
-               F body) {
+    void start(TaskGroup<void>& group, std::string_view name,
+               const ScanContext& context, F body) {
         started_ = true;
         // A child that never runs (the pass was stopped before its turn) drops its function
         // unrun; the guard then answers empty, so that `take` never waits for it in vain.
         auto guard = std::make_shared<EmptyUnlessResolved>(result_);
         (void)group.spawn([guard, body = std::move(body), name = std::string(name),
-                           context = scanner.context](std::stop_token stop) {
+                           context](std::stop_token stop) {
             const auto& result = guard->result;
             try {
                 result->resolve(body(stop));
@@ -156,6 +158,173 @@ MacOSReconciliationContext macOSReconciliationContext(const ApplicationScanner& 
     return context;
 }
 
+// The applications the update sources are asked about: the macOS rows are left to the macOS
+// steps, packages under review are held, and the list is sorted by name.
+std::vector<AppInventoryItem>
+lookupApplications(const std::vector<AppInventoryItem>& applications) {
+    std::vector<AppInventoryItem> lookup;
+    for (const auto& item : applications) {
+        if (!isMacOSSystemRow(item)) {
+            lookup.push_back(withPackageReviewHold(item));
+        }
+    }
+    sortInventoryByName(lookup);
+    return lookup;
+}
+
+void reportCatalogCheckStarted(const ApplicationScanProgressHandler& sendProgress,
+                               const std::vector<AppInventoryItem>& lookup,
+                               std::size_t providerCount) {
+    if (!sendProgress) {
+        return;
+    }
+    std::set<std::string> bundleIdentifiers;
+    for (const auto& item : lookup) {
+        bundleIdentifiers.insert(item.bundleIdentifier);
+    }
+    sendProgress({ApplicationScanPhase::loadingCatalog, "Checking Catalogs",
+                  "Looking up update metadata for " + std::to_string(bundleIdentifiers.size()) +
+                      " bundle IDs.",
+                  "network", 0, static_cast<std::int64_t>(providerCount == 0 ? 1 : providerCount)});
+}
+
+// The scanner's own sources, then the registered ones, in registry order.
+std::vector<std::shared_ptr<const InventorySource>> passSources(const ApplicationScanner& scanner) {
+    auto sources = scannerInventorySources(scanner);
+    for (const auto& source : scanner.inventorySources) {
+        if (source) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
+}
+
+// The sources of one pass, each with its task, in registry order.
+class SourceRuns {
+public:
+    SourceRuns(std::vector<std::shared_ptr<const InventorySource>> sources, ScanContext context)
+        : sources_(std::move(sources))
+        , context_(std::move(context)) {
+        for (std::size_t index = 0; index < sources_.size(); ++index) {
+            tasks_.push_back(std::make_unique<PassTask<InventorySourceResult>>());
+        }
+    }
+
+    // Starts every source whose timing `starts` accepts. The inputs must outlive the group's
+    // children; `catalogEntries`, when given, is shared with them.
+    template <typename Accept>
+    void start(TaskGroup<void>& group, const InventorySourceInputs& inputs,
+               std::shared_ptr<const CatalogEntriesByKey> catalogEntries, Accept&& starts) {
+        for (std::size_t index = 0; index < sources_.size(); ++index) {
+            const auto& source = sources_[index];
+            if (!starts(source->timing())) {
+                continue;
+            }
+            tasks_[index]->start(group, source->name(), context_,
+                                 [&inputs, source, catalogEntries](std::stop_token stop) {
+                                     InventorySourceInputs own = inputs;
+                                     own.catalogEntries = catalogEntries.get();
+                                     return source->run(own, std::move(stop));
+                                 });
+        }
+    }
+
+    // The results of the sources whose timing `takes` accepts, in registry order; the others
+    // stay in their places, empty.
+    template <typename Accept>
+    void take(std::vector<InventorySourceResult>& results, Accept&& takes) const {
+        results.resize(sources_.size());
+        for (std::size_t index = 0; index < sources_.size(); ++index) {
+            if (takes(sources_[index]->timing())) {
+                results[index] = tasks_[index]->take();
+            }
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<const InventorySource>> sources_;
+    ScanContext context_;
+    std::vector<std::unique_ptr<PassTask<InventorySourceResult>>> tasks_;
+};
+
+bool isBeforeMerge(InventorySourceTiming timing) {
+    return timing == InventorySourceTiming::beforeMerge;
+}
+
+PublisherServiceResults rowRulesOf(const std::vector<InventorySourceResult>& results) {
+    PublisherServiceResults rules;
+    for (const auto& result : results) {
+        if (result.everyRow) {
+            rules.everyRow.push_back(result.everyRow);
+        }
+        if (!result.byItemID.empty()) {
+            rules.byItemID.push_back(result.byItemID);
+        }
+    }
+    return rules;
+}
+
+// Hands the applications still without evidence to the installed-sources check and the Command
+// Line Tools rows to the macOS check, each on its coordinator, and logs what was scheduled.
+void scheduleLateSteps(const ApplicationScanner& scanner, const UpdateSourcePassServices& services,
+                       const std::vector<AppInventoryItem>& unresolvedApplications,
+                       std::vector<AppInventoryItem> commandLineToolsRows,
+                       const CatalogProviderLookupSummary& summary,
+                       const CatalogProviderLookupRunSettings& lookupSettings,
+                       CatalogMetadataRefreshPolicy refreshPolicy,
+                       const LateUpdateEvidenceHandler& lateEvidenceHandler) {
+    const auto providers = lateEvidenceProviders(scanner, services);
+    const MacOSReconciliationContext macOSReconciliation =
+        macOSReconciliationContext(scanner, services);
+    const bool checksMacOS = static_cast<bool>(macOSReconciliation.checkMacOSSoftwareUpdates);
+    scanner.record(VeltraneDebugLogLevel::info, lateReconciliationLogCategory,
+                   "Late reconciliation scheduled; unresolvedApplications=" +
+                       std::to_string(unresolvedApplications.size()) +
+                       "; providers=" + std::to_string(providers.size()) +
+                       "; checksMacOSSoftwareUpdate=" + (checksMacOS ? "true" : "false") + ".");
+    LateUpdateEvidenceReconciliationCoordinator::Apply apply;
+    if (lateEvidenceHandler) {
+        apply = [lateEvidenceHandler](LateUpdateEvidenceReconciliation result, std::stop_token) {
+            lateEvidenceHandler(result);
+        };
+    }
+    if (!unresolvedApplications.empty() && !providers.empty() &&
+        services.lateReconciliationCoordinator) {
+        InstalledSourcesCheckContext check = services.installedSourcesCheck;
+        if (!check.runLookup) {
+            check.lookupRunSettings =
+                std::make_shared<const CatalogProviderLookupRunSettings>(lookupSettings);
+        }
+        if (check.log == nullptr) {
+            check.log = scanner.context.log;
+        }
+        if (!check.githubDownloadedArtifactProvenanceCapturer) {
+            check.githubDownloadedArtifactProvenanceCapturer =
+                services.githubDownloadedArtifactProvenanceCapturer;
+        }
+        services.lateReconciliationCoordinator->schedule(
+            [check = std::move(check), providers, unresolved = unresolvedApplications,
+             refreshPolicy,
+             entries = summary.catalogEntriesByBundleIdentifier](std::stop_token token) {
+                return checkInstalledSources(check, providers, unresolved, refreshPolicy, entries,
+                                             std::move(token));
+            },
+            apply);
+    }
+    if (checksMacOS && services.lateMacOSReconciliationCoordinator) {
+        MacOSReconciliationContext reconciliation = macOSReconciliation;
+        if (reconciliation.log == nullptr) {
+            reconciliation.log = scanner.context.log;
+        }
+        services.lateMacOSReconciliationCoordinator->schedule(
+            [reconciliation = std::move(reconciliation),
+             rows = std::move(commandLineToolsRows)](std::stop_token token) {
+                return reconcileMacOSUpdates(reconciliation, rows, std::move(token));
+            },
+            apply);
+    }
+}
+
 } // namespace
 
 bool isMacOSSystemRow(const AppInventoryItem& item) {
@@ -198,153 +367,53 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
     const ScanProviderFailuresHandler& reportFailures,
     const LateUpdateEvidenceHandler& lateEvidenceHandler, const std::stop_token& stop) {
     using Items = std::vector<AppInventoryItem>;
-    const UpdateSourcePassTasks tasks = withScannerProviderTasks(services.tasks, scanner);
-
-    // 1-3. The applications the update sources are asked about, in name order.
-    Items lookup;
-    for (const auto& item : applications) {
-        if (!isMacOSSystemRow(item)) {
-            lookup.push_back(withPackageReviewHold(item));
-        }
-    }
-    sortInventoryByName(lookup);
-
+    Items lookup = lookupApplications(applications);
     const auto sendProgress = mainThreadProgress(scanner.context.mainExecutor(), progress, stop);
-    if (sendProgress) {
-        std::set<std::string> bundleIdentifiers;
-        for (const auto& item : lookup) {
-            bundleIdentifiers.insert(item.bundleIdentifier);
-        }
-        const auto providerCount = scanner.catalogLookup.catalogProviders.size();
-        sendProgress({ApplicationScanPhase::loadingCatalog, "Checking Catalogs",
-                      "Looking up update metadata for " + std::to_string(bundleIdentifiers.size()) +
-                          " bundle IDs.",
-                      "network", 0,
-                      static_cast<std::int64_t>(providerCount == 0 ? 1 : providerCount)});
-    }
+    reportCatalogCheckStarted(sendProgress, lookup, scanner.catalogLookup.catalogProviders.size());
 
     CatalogProviderLookupRunSettings lookupSettings = scanner.catalogLookup;
     if (lookupSettings.mainExecutor == nullptr && scanner.context.hasMainThread()) {
         lookupSettings.mainExecutor = &scanner.context.mainExecutor();
     }
+    const InventorySourceInputs inputs =
+        scannerSourceInputs(scanner, lookup, existingItems, categories,
+                            sourceProgressOnMainThread(scanner, progress, stop), reportFailures);
 
-    // 5. Every provider task at once; the group's stop follows the pass's.
+    // The catalog lookups and every source not waiting for them start at once; the group's stop
+    // follows the pass's.
     TaskGroup<void> group(TaskGroup<void>::unlimited, stop);
     PassTask<CatalogProviderLookupSummary> catalogs;
-    PassTask<Items> plugins;
-    PassTask<Items> goTools;
-    PassTask<Items> cargo;
-    PassTask<Items> python;
-    PassTask<Items> npm;
-    PassTask<Items> composer;
-    PassTask<Items> formulae;
-    PassTask<Items> casks;
-    PassTask<std::optional<UpdateSourcePassTasks::ResultRules>> creativeCloudDesktop;
-    PassTask<AdobeCreativeCloudPassResult> creativeCloud;
-    PassTask<UpdateSourcePassTasks::ResultRules> logitech;
-    PassTask<UpdateSourcePassTasks::ResultRules> hermes;
-    PassTask<Items> androidStudio;
-
-    catalogs.start(group, "catalogs", scanner, [&](std::stop_token token) {
+    SourceRuns sources(passSources(scanner), scanner.context);
+    catalogs.start(group, "catalogs", scanner.context, [&](std::stop_token token) {
         return checkCatalogs(lookup, refreshPolicy, progress, lookupSettings, token);
     });
-    if (tasks.scanPluginsAndComponents) {
-        plugins.start(group, "pluginsAndComponents", scanner, [&](std::stop_token token) {
-            return tasks.scanPluginsAndComponents(lookup, existingItems, categories, reportFailures,
-                                                  token);
-        });
-    }
-    if (tasks.scanGoTools) {
-        goTools.start(group, "goTools", scanner, [&](std::stop_token token) {
-            return tasks.scanGoTools(categories, existingItems, token);
-        });
-    }
-    if (tasks.scanCargoCrates) {
-        cargo.start(group, "cargoCrates", scanner, [&](std::stop_token token) {
-            return tasks.scanCargoCrates(categories, existingItems, token);
-        });
-    }
-    if (tasks.scanPythonPackages) {
-        python.start(group, "pythonPackages", scanner, [&](std::stop_token token) {
-            return tasks.scanPythonPackages(categories, existingItems, token);
-        });
-    }
-    if (tasks.scanNPMGlobalPackages) {
-        npm.start(group, "npmGlobalPackages", scanner, [&](std::stop_token token) {
-            return tasks.scanNPMGlobalPackages(categories, token);
-        });
-    }
-    if (tasks.scanComposerGlobalPackages) {
-        composer.start(group, "composerGlobalPackages", scanner, [&](std::stop_token token) {
-            return tasks.scanComposerGlobalPackages(categories, existingItems, token);
-        });
-    }
-    if (tasks.scanHomebrewFormulae) {
-        formulae.start(group, "homebrewFormulae", scanner, [&](std::stop_token token) {
-            return tasks.scanHomebrewFormulae(progress, reportFailures, token);
-        });
-    }
-    if (tasks.scanHomebrewNonAppCasks) {
-        casks.start(group, "homebrewNonAppCasks", scanner, [&](std::stop_token token) {
-            return tasks.scanHomebrewNonAppCasks(lookup, progress, reportFailures, token);
-        });
-    }
-    if (tasks.scanAdobeCreativeCloudDesktop) {
-        creativeCloudDesktop.start(group, "adobeCreativeCloudDesktop", scanner,
-                                   [&](std::stop_token token) {
-                                       return tasks.scanAdobeCreativeCloudDesktop(lookup, token);
-                                   });
-    }
-    if (tasks.scanAdobeCreativeCloud) {
-        creativeCloud.start(group, "adobeCreativeCloud", scanner, [&](std::stop_token token) {
-            return tasks.scanAdobeCreativeCloud(lookup, progress, token);
-        });
-    }
-    if (tasks.scanLogitechOptions) {
-        logitech.start(group, "logitechOptions", scanner, [&](std::stop_token token) {
-            return tasks.scanLogitechOptions(lookup, progress, token);
-        });
-    }
-    if (tasks.scanHermesAgent) {
-        hermes.start(group, "hermesAgent", scanner, [&](std::stop_token token) {
-            return tasks.scanHermesAgent(lookup, progress, token);
-        });
-    }
+    sources.start(group, inputs, nullptr, [](InventorySourceTiming timing) {
+        return timing != InventorySourceTiming::afterCatalogs;
+    });
 
-    // 6. The Android Studio components wait only for the catalog lookups.
+    // The sources that read the catalog entries start once the lookups have ended, each child
+    // sharing the entries (the summary is younger than the group).
     const CatalogProviderLookupSummary summary = catalogs.take();
-    if (tasks.scanAndroidStudioComponents) {
-        // The entries are the child's own copy: `summary` is younger than the group.
-        androidStudio.start(
-            group, "androidStudioComponents", scanner,
-            [&, entries = summary.catalogEntriesByBundleIdentifier](std::stop_token token) {
-                return tasks.scanAndroidStudioComponents(lookup, entries, categories, token);
-            });
-    }
+    sources.start(
+        group, inputs,
+        std::make_shared<const CatalogEntriesByKey>(summary.catalogEntriesByBundleIdentifier),
+        [](InventorySourceTiming timing) {
+            return timing == InventorySourceTiming::afterCatalogs;
+        });
 
-    // 7. The results the merge needs, in a fixed order.
-    Items formulaItems = formulae.take();
-    Items caskItems = casks.take();
-    const auto creativeCloudDesktopResults = creativeCloudDesktop.take();
-    AdobeCreativeCloudPassResult creativeCloudResult = creativeCloud.take();
-    const auto logitechResults = logitech.take();
-    const auto hermesResults = hermes.take();
+    // The merge waits for the sources timed before it.
+    std::vector<InventorySourceResult> results;
+    sources.take(results, isBeforeMerge);
 
-    // 8. Cancelled: every started task still ends before the pass does.
+    // Cancelled: every started source still ends before the pass does.
     if (stop.stop_requested()) {
         group.collect();
         return lookup;
     }
 
-    // 9-11.
-    PublisherServiceResults publisherResults;
-    publisherResults.adobeCreativeCloud = creativeCloudResult.applyToRow;
-    publisherResults.logitechOptions = logitechResults;
-    publisherResults.hermesAgent = hermesResults;
-    publisherResults.creativeCloudDesktop =
-        creativeCloudDesktopResults.value_or(UpdateSourcePassTasks::ResultRules{});
+    // The application rows with the catalogs' evidence and the sources' row rules.
     const auto merged = mergeProviderResults(providerResultMergeContext(scanner, services), lookup,
-                                             summary, publisherResults);
+                                             summary, rowRulesOf(results));
     if (reportFailures) {
         reportFailures(summary.providerFailures);
     }
@@ -354,92 +423,31 @@ std::vector<AppInventoryItem> runUpdateSourcePass(
                       "arrow.triangle.2.circlepath.circle", 1, 1});
     }
 
-    // 12-13. The inventory in its fixed order.
-    Items androidStudioItems = androidStudio.take();
-    Items pluginItems = plugins.take();
-    Items pythonItems = categories.python ? python.take() : Items{};
-
+    // The inventory: the merged applications, every source's rows in registry order, then the
+    // rows of switched-off categories held over from the previous scan.
+    sources.take(results, [](InventorySourceTiming timing) { return !isBeforeMerge(timing); });
     Items inventory = merged.applications;
-    append(inventory, std::move(androidStudioItems));
-    append(inventory, std::move(pluginItems));
-    for (auto& component : creativeCloudResult.components) {
-        if (categories.includes(component)) {
-            inventory.push_back(std::move(component));
-        }
+    for (auto& result : results) {
+        append(inventory, std::move(result.rows));
     }
-    append(inventory, npm.take());
-    append(inventory, composer.take());
-    append(inventory, std::move(pythonItems));
-    append(inventory, cargo.take());
-    append(inventory, goTools.take());
-    append(inventory, std::move(formulaItems));
-    append(inventory, std::move(caskItems));
     append(inventory, categories.excludedItems(existingItems));
 
-    // 14-15. No blocked package leaves the pass with an offer, whichever source found it.
+    // No blocked package leaves the pass with an offer, whichever source found it.
     for (auto& item : inventory) {
         item = withPackageReviewHold(item);
     }
     sortInventoryByName(inventory);
 
-    // 16-17. The late steps.
     Items commandLineToolsRows;
     if (categories.components) {
         std::copy_if(inventory.begin(), inventory.end(), std::back_inserter(commandLineToolsRows),
                      isCommandLineToolsRow);
     }
-    const auto providers = lateEvidenceProviders(scanner, services);
-    const MacOSReconciliationContext macOSReconciliation =
-        macOSReconciliationContext(scanner, services);
-    const bool checksMacOS = static_cast<bool>(macOSReconciliation.checkMacOSSoftwareUpdates);
-    scanner.record(VeltraneDebugLogLevel::info, lateReconciliationLogCategory,
-                   "Late reconciliation scheduled; unresolvedApplications=" +
-                       std::to_string(merged.unresolvedApplications.size()) +
-                       "; providers=" + std::to_string(providers.size()) +
-                       "; checksMacOSSoftwareUpdate=" + (checksMacOS ? "true" : "false") + ".");
-    LateUpdateEvidenceReconciliationCoordinator::Apply apply;
-    if (lateEvidenceHandler) {
-        apply = [lateEvidenceHandler](LateUpdateEvidenceReconciliation result, std::stop_token) {
-            lateEvidenceHandler(result);
-        };
-    }
-    if (!merged.unresolvedApplications.empty() && !providers.empty() &&
-        services.lateReconciliationCoordinator) {
-        InstalledSourcesCheckContext check = services.installedSourcesCheck;
-        if (!check.runLookup) {
-            check.lookupRunSettings =
-                std::make_shared<const CatalogProviderLookupRunSettings>(lookupSettings);
-        }
-        if (check.log == nullptr) {
-            check.log = scanner.context.log;
-        }
-        if (!check.githubDownloadedArtifactProvenanceCapturer) {
-            check.githubDownloadedArtifactProvenanceCapturer =
-                services.githubDownloadedArtifactProvenanceCapturer;
-        }
-        services.lateReconciliationCoordinator->schedule(
-            [check = std::move(check), providers, unresolved = merged.unresolvedApplications,
-             refreshPolicy,
-             entries = summary.catalogEntriesByBundleIdentifier](std::stop_token token) {
-                return checkInstalledSources(check, providers, unresolved, refreshPolicy, entries,
-                                             std::move(token));
-            },
-            apply);
-    }
-    if (checksMacOS && services.lateMacOSReconciliationCoordinator) {
-        MacOSReconciliationContext reconciliation = macOSReconciliation;
-        if (reconciliation.log == nullptr) {
-            reconciliation.log = scanner.context.log;
-        }
-        services.lateMacOSReconciliationCoordinator->schedule(
-            [reconciliation = std::move(reconciliation),
-             rows = std::move(commandLineToolsRows)](std::stop_token token) {
-                return reconcileMacOSUpdates(reconciliation, rows, std::move(token));
-            },
-            apply);
-    }
+    scheduleLateSteps(scanner, services, merged.unresolvedApplications,
+                      std::move(commandLineToolsRows), summary, lookupSettings, refreshPolicy,
+                      lateEvidenceHandler);
 
-    // 18. Every task has ended when the pass returns.
+    // Every source has ended when the pass returns.
     group.collect();
     return inventory;
 }

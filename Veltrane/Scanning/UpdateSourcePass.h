@@ -15,11 +15,11 @@
 
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/LateEvidenceReconciliation.h"
 #include "Veltrane/Scanning/ProviderResultMerge.h"
-#include "Veltrane/Scanning/ScanProgress.h"
 #include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Scanning/UpdateSourcePassTasks.h"
 #include "Veltrane/Support/Clock.h"
@@ -30,8 +30,7 @@ namespace veltrane {
 struct ApplicationScanner;
 
 // The collaborators of the update-source pass and its enrichment that the scanner value carries
-// (shared between its copies). Everything left empty is absent: no providers, no late steps, no
-// provider tasks.
+// (shared between its copies). Everything left empty is absent: no providers, no late steps.
 struct UpdateSourcePassServices {
     // The providers the late installed-sources check asks when the scan routes automatic metadata
     // through the hosted catalog, in order.
@@ -52,7 +51,6 @@ struct UpdateSourcePassServices {
     std::function<UpdateScanCategories()> updateScanCategories;
     // Whether a row is the Steam client. Empty: no row is.
     std::function<bool(const AppInventoryItem&)> isSteamClientItem;
-    UpdateSourcePassTasks tasks;
 };
 
 // The rows the macOS passes answer for: the macOS row, the Software Update application and the
@@ -71,8 +69,9 @@ void sortInventoryByName(std::vector<AppInventoryItem>& items);
 providerResultMergeContext(const ApplicationScanner& scanner,
                            const UpdateSourcePassServices& services);
 
-// The pass. Runs on the calling thread, starts the provider tasks as children (with the calling
-// thread's task context) and returns the inventory sorted by name. When `stop` is requested after
+// The pass. Runs on the calling thread, starts the catalog lookups and the scanner's inventory
+// sources as children (with the calling thread's task context) and returns the inventory sorted
+// by name. When `stop` is requested after
 // the catalog lookups, every started task is still awaited and the sorted lookup list comes back
 // without update evidence. Never throws.
 [[nodiscard]] std::vector<AppInventoryItem> runUpdateSourcePass(

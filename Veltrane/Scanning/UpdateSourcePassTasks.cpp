@@ -5,110 +5,93 @@
 #include "Veltrane/Scanning/AndroidStudioComponentRefresh.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/PluginsAndComponentsProvider.h"
-#include "Veltrane/Scanning/ScanProviderTasks.h"
 
 namespace veltrane {
 
-UpdateSourcePassTasks withScannerProviderTasks(UpdateSourcePassTasks tasks,
-                                               const ApplicationScanner& scanner) {
-    using Items = std::vector<AppInventoryItem>;
-    using Handler = ApplicationScanProgressHandler;
-    if (!tasks.scanPluginsAndComponents) {
-        tasks.scanPluginsAndComponents =
-            [&scanner](const Items& applications, const Items& existing,
-                       const UpdateScanCategories& categories,
-                       const ScanProviderFailuresHandler& failures, std::stop_token stop) {
-                return veltrane::scanPluginsAndComponents(scanner, applications, existing,
-                                                          categories, failures, std::move(stop));
-            };
+namespace {
+
+// Waits for the catalog lookups: the components are matched against their entries.
+class AndroidStudioComponentsSource final : public InventorySource {
+public:
+    explicit AndroidStudioComponentsSource(const ApplicationScanner& scanner)
+        : scanner_(scanner) {}
+
+    [[nodiscard]] std::string_view name() const override { return "androidStudioComponents"; }
+    [[nodiscard]] InventorySourceTiming timing() const override {
+        return InventorySourceTiming::afterCatalogs;
     }
-    if (!tasks.scanGoTools) {
-        tasks.scanGoTools = [&scanner](const UpdateScanCategories& categories,
-                                       const Items& existing, std::stop_token stop) {
-            return veltrane::scanGoTools(scanner, categories, existing, std::move(stop));
-        };
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override {
+        static const CatalogEntriesByKey noEntries;
+        const CatalogEntriesByKey& entries =
+            inputs.catalogEntries != nullptr ? *inputs.catalogEntries : noEntries;
+        return {scanAndroidStudioComponents(scanner_, inputs.applications, entries,
+                                            inputs.categories, std::move(stop)),
+                {},
+                {}};
     }
-    if (!tasks.scanCargoCrates) {
-        tasks.scanCargoCrates = [&scanner](const UpdateScanCategories& categories,
-                                           const Items& existing, std::stop_token stop) {
-            return veltrane::scanCargoCrates(scanner, categories, existing, std::move(stop));
-        };
+
+private:
+    const ApplicationScanner& scanner_;
+};
+
+class PluginsAndComponentsSource final : public InventorySource {
+public:
+    explicit PluginsAndComponentsSource(const ApplicationScanner& scanner)
+        : scanner_(scanner) {}
+
+    [[nodiscard]] std::string_view name() const override { return "pluginsAndComponents"; }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override {
+        return {scanPluginsAndComponents(scanner_, inputs.applications, inputs.existingItems,
+                                         inputs.categories, inputs.reportFailures, std::move(stop)),
+                {},
+                {}};
     }
-    if (!tasks.scanPythonPackages) {
-        tasks.scanPythonPackages = [&scanner](const UpdateScanCategories& categories,
-                                              const Items& existing, std::stop_token stop) {
-            return veltrane::scanPythonPackages(scanner, categories, existing, std::move(stop));
-        };
+
+private:
+    const ApplicationScanner& scanner_;
+};
+
+} // namespace
+
+ApplicationScanProgressHandler
+sourceProgressOnMainThread(const ApplicationScanner& scanner,
+                           const ApplicationScanProgressHandler& progress, std::stop_token stop) {
+    if (!progress) {
+        return {};
     }
-    if (!tasks.scanNPMGlobalPackages) {
-        tasks.scanNPMGlobalPackages = [&scanner](const UpdateScanCategories& categories,
-                                                 std::stop_token stop) {
-            return veltrane::scanNPMGlobalPackages(scanner, categories, std::move(stop));
-        };
-    }
-    if (!tasks.scanComposerGlobalPackages) {
-        tasks.scanComposerGlobalPackages = [&scanner](const UpdateScanCategories& categories,
-                                                      const Items& existing, std::stop_token stop) {
-            return veltrane::scanComposerGlobalPackages(scanner, categories, existing,
-                                                        std::move(stop));
-        };
-    }
-    if (!tasks.scanHomebrewFormulae) {
-        tasks.scanHomebrewFormulae = [&scanner](const Handler& progress,
-                                                const ScanProviderFailuresHandler& failures,
-                                                std::stop_token stop) {
-            return veltrane::scanHomebrewFormulae(scanner, progress, failures, std::move(stop));
-        };
-    }
-    if (!tasks.scanHomebrewNonAppCasks) {
-        tasks.scanHomebrewNonAppCasks =
-            [&scanner](const Items& applications, const Handler& progress,
-                       const ScanProviderFailuresHandler& failures, std::stop_token stop) {
-                return veltrane::scanHomebrewNonAppCasks(scanner, progress, failures, applications,
-                                                         std::move(stop));
-            };
-    }
-    if (!tasks.scanAdobeCreativeCloudDesktop) {
-        tasks.scanAdobeCreativeCloudDesktop =
-            [&scanner](const Items& applications,
-                       std::stop_token stop) -> std::optional<UpdateSourcePassTasks::ResultRules> {
-            if (!veltrane::scanAdobeCreativeCloudDesktop(scanner, applications, std::move(stop))) {
-                return std::nullopt;
-            }
-            return UpdateSourcePassTasks::ResultRules{};
-        };
-    }
-    if (!tasks.scanAdobeCreativeCloud) {
-        tasks.scanAdobeCreativeCloud = [&scanner](const Items& applications,
-                                                  const Handler& progress, std::stop_token stop) {
-            auto results =
-                veltrane::scanAdobeCreativeCloud(scanner, applications, progress, std::move(stop));
-            return AdobeCreativeCloudPassResult{{}, std::move(results.components)};
-        };
-    }
-    if (!tasks.scanLogitechOptions) {
-        tasks.scanLogitechOptions = [&scanner](const Items& applications, const Handler& progress,
-                                               std::stop_token stop) {
-            (void)veltrane::scanLogitechOptions(scanner, applications, progress, std::move(stop));
-            return UpdateSourcePassTasks::ResultRules{};
-        };
-    }
-    if (!tasks.scanHermesAgent) {
-        tasks.scanHermesAgent = [&scanner](const Items& applications, const Handler& progress,
-                                           std::stop_token stop) {
-            (void)veltrane::scanHermesAgent(scanner, applications, progress, std::move(stop));
-            return UpdateSourcePassTasks::ResultRules{};
-        };
-    }
-    if (!tasks.scanAndroidStudioComponents) {
-        tasks.scanAndroidStudioComponents =
-            [&scanner](const Items& applications, const CatalogEntriesByKey& entries,
-                       const UpdateScanCategories& categories, std::stop_token stop) {
-                return veltrane::scanAndroidStudioComponents(scanner, applications, entries,
-                                                             categories, std::move(stop));
-            };
-    }
-    return tasks;
+    return [mainExecutor = &scanner.context.mainExecutor(), progress,
+            stop = std::move(stop)](const ApplicationScanProgress& report) {
+        // A stopped scan skips the report; the source itself then goes on to its empty result.
+        (void)mainExecutor->invokeAndWait([&] { progress(report); }, stop);
+    };
+}
+
+InventorySourceInputs scannerSourceInputs(const ApplicationScanner& scanner,
+                                          const std::vector<AppInventoryItem>& applications,
+                                          const std::vector<AppInventoryItem>& existingItems,
+                                          const UpdateScanCategories& categories,
+                                          ApplicationScanProgressHandler progress,
+                                          ScanProviderFailuresHandler reportFailures) {
+    return {applications,
+            existingItems,
+            categories,
+            nullptr,
+            std::move(progress),
+            std::move(reportFailures),
+            scanner.context.clock(),
+            [context = scanner.context](VeltraneDebugLogLevel level, std::string_view category,
+                                        std::string_view message) {
+                context.record(level, category, message);
+            },
+            scanner.includesBetaUpdates};
+}
+
+std::vector<std::shared_ptr<const InventorySource>>
+scannerInventorySources(const ApplicationScanner& scanner) {
+    return {std::make_shared<const AndroidStudioComponentsSource>(scanner),
+            std::make_shared<const PluginsAndComponentsSource>(scanner)};
 }
 
 } // namespace veltrane

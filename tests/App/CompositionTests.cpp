@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/App/Composition.h"
+#include "Veltrane/Packages/GoPackageScanner.h"
+#include "Veltrane/Packages/NPMGlobalPackageScanner.h"
 #include "Veltrane/Persistence/InventoryUpsert.h"
 #include "Veltrane/Persistence/ModelContainer.h"
 #include "Veltrane/Persistence/PersistenceSnapshot.h"
@@ -35,17 +37,6 @@ const std::set<std::string> notBuiltYet{
     "scanner.zeroTierProductStateProvider",
     "scanner.installedCodeFingerprintEvaluator",
     "scanner.reviewedReleaseFingerprintEvaluator",
-    "scanner.pythonPackageScanner",
-    "scanner.cargoPackageScanner",
-    "scanner.goPackageScanner",
-    "scanner.npmGlobalPackageScanner",
-    "scanner.composerGlobalPackageScanner",
-    "scanner.homebrewFormulaScanner",
-    "scanner.homebrewNonAppCaskScanner",
-    "scanner.adobeCreativeCloudDesktopUpdateScanner",
-    "scanner.adobeCreativeCloudUpdateScanner",
-    "scanner.logitechOptionsUpdateScanner",
-    "scanner.hermesAgentUpdateScanner",
     "scanner.adobeCreativeCloudDesktopVersionProvider",
     "scanner.catalogInventoryPolicyProvider",
     "scanner.catalogInventoryScanner",
@@ -82,6 +73,17 @@ const std::set<std::string> notBuiltYet{
     "pass.githubDownloadedArtifactProvenanceCapturer",
     "pass.updateScanCategories",
     "pass.isSteamClientItem",
+    "inventorySource.adobeCreativeCloud",
+    "inventorySource.npmGlobalPackages",
+    "inventorySource.composerGlobalPackages",
+    "inventorySource.pythonPackages",
+    "inventorySource.cargoCrates",
+    "inventorySource.goTools",
+    "inventorySource.homebrewFormulae",
+    "inventorySource.homebrewNonAppCasks",
+    "inventorySource.logitechOptions",
+    "inventorySource.hermesAgent",
+    "inventorySource.adobeCreativeCloudDesktop",
 };
 
 std::set<std::string> unfilledSlotNames(const ProductComposition& product) {
@@ -121,6 +123,40 @@ TEST(CompositionTest, RootFillsEveryCollaboratorWhoseCodeExists) {
     EXPECT_EQ(product.scanner.inspector.privateApplicationPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.catalogLookup.exclusionPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.updateSourcePassServices, product.updateSourcePassServices);
+}
+
+class NoNPMPackages final : public NPMGlobalPackageScanner {
+public:
+    std::vector<AppInventoryItem> scan(const std::optional<std::string>&, bool,
+                                       std::stop_token) const override {
+        return {};
+    }
+};
+
+class NoGoTools final : public GoPackageScanner {
+public:
+    std::vector<AppInventoryItem> scan(const std::optional<std::string>&, bool,
+                                       const std::vector<AppInventoryItem>&,
+                                       std::stop_token) const override {
+        return {};
+    }
+};
+
+TEST(CompositionTest, GivenScannersBecomeSourcesInRegistryOrder) {
+    CompositionInputs inputs;
+    inputs.inventoryScanners.goTools = std::make_shared<const NoGoTools>();
+    inputs.inventoryScanners.npmGlobalPackages = std::make_shared<const NoNPMPackages>();
+    const auto product = composeProduct(inputs);
+
+    std::vector<std::string> registered;
+    for (const auto& source : product.scanner.inventorySources) {
+        registered.emplace_back(source->name());
+    }
+    EXPECT_EQ(registered, (std::vector<std::string>{"npmGlobalPackages", "goTools"}));
+    const auto unfilled = unfilledSlotNames(product);
+    EXPECT_FALSE(unfilled.contains("inventorySource.npmGlobalPackages"));
+    EXPECT_FALSE(unfilled.contains("inventorySource.goTools"));
+    EXPECT_TRUE(unfilled.contains("inventorySource.cargoCrates"));
 }
 
 TEST(CompositionTest, DeploymentValuesReachTheirRulesAndAbsentOnesStayOff) {

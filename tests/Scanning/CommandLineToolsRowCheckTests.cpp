@@ -81,7 +81,7 @@ TEST(SingleItemProviderTasksTest, RunTheScanTaskOverTheOneItem) {
     EXPECT_EQ(scanAdobeCreativeCloudDesktopForItem(scanner, makeTestItem()), std::nullopt);
 
     auto logitech = std::make_shared<CountingLogitechScanner>();
-    scanner.logitechOptionsUpdateScanner = logitech;
+    scanner.inventorySources = {std::make_shared<const LogitechOptionsSource>(logitech)};
     EXPECT_TRUE(scanLogitechOptionsForItem(scanner, makeTestItem(), progress).empty());
     EXPECT_EQ(logitech->calls, 0);
     EXPECT_EQ(progressReports, 0);

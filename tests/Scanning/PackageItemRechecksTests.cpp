@@ -13,15 +13,16 @@
 #include "Veltrane/Homebrew/HomebrewAPIMetadataRefresher.h"
 #include "Veltrane/Homebrew/HomebrewFormulaScanner.h"
 #include "Veltrane/Homebrew/HomebrewNonAppCaskScanner.h"
-#include "Veltrane/Packages/CargoPackageScanner.h"
-#include "Veltrane/Packages/ComposerGlobalPackageScanner.h"
-#include "Veltrane/Packages/GoPackageScanner.h"
-#include "Veltrane/Packages/NPMGlobalPackageScanner.h"
+#include "Veltrane/Packages/CargoPackageSource.h"
+#include "Veltrane/Packages/ComposerGlobalPackageSource.h"
+#include "Veltrane/Packages/GoPackageSource.h"
+#include "Veltrane/Packages/NPMGlobalPackageSource.h"
 #include "Veltrane/Packages/PythonPackageRowState.h"
-#include "Veltrane/Packages/PythonPackageScanner.h"
+#include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/PackageItemRechecks.h"
 #include "Veltrane/Scanning/ScanMetadataSession.h"
+#include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/TaskContext.h"
 #include "Veltrane/Updates/UpdateRunTimingRecorder.h"
@@ -96,11 +97,11 @@ protected:
     }
 
     void installPackageScanners(const std::shared_ptr<RecordingPackageScanners>& fake) {
-        scanner.pythonPackageScanner = fake;
-        scanner.goPackageScanner = fake;
-        scanner.cargoPackageScanner = fake;
-        scanner.composerGlobalPackageScanner = fake;
-        scanner.npmGlobalPackageScanner = fake;
+        scanner.inventorySources = {std::make_shared<const NPMGlobalPackageSource>(fake),
+                                    std::make_shared<const ComposerGlobalPackageSource>(fake),
+                                    std::make_shared<const PythonPackageSource>(fake),
+                                    std::make_shared<const CargoPackageSource>(fake),
+                                    std::make_shared<const GoPackageSource>(fake)};
     }
 
     TestClock clock;
@@ -177,7 +178,8 @@ TEST_F(PackageRecheckTest, RowWithoutBothPrefixesOrWithoutScannerIsNotScanned) {
         EXPECT_EQ(recheck(scanner, upperCasePath, {}), std::nullopt);
         EXPECT_TRUE(fake->calls.empty());
 
-        installPackageScanners(nullptr);
+        // No source of the ecosystem registered.
+        scanner.inventorySources.clear();
         EXPECT_EQ(recheck(scanner, rowNamed(kind, "tool"), {}), std::nullopt);
     }
     // A Go row of another ecosystem's scanner is never handed to the Go scanner.
@@ -296,8 +298,8 @@ class HomebrewCheckTest : public PackageRecheckTest {
 protected:
     HomebrewCheckTest() {
         fake->clock = &clock;
-        scanner.homebrewFormulaScanner = fake;
-        scanner.homebrewNonAppCaskScanner = fake;
+        scanner.inventorySources = {std::make_shared<const HomebrewFormulaSource>(fake),
+                                    std::make_shared<const HomebrewNonAppCaskSource>(fake)};
     }
 
     std::shared_ptr<FakeHomebrewScanners> fake = std::make_shared<FakeHomebrewScanners>();
@@ -368,7 +370,8 @@ TEST_F(HomebrewCheckTest, WrongKindOrMissingScannerThrowsMissingExecutableAfterT
     insideUpdateRun(recorder, [&] {
         expectMissing([&] { return checkHomebrewFormulaItem(scanner, caskAsFormula, {}); });
         expectMissing([&] { return checkHomebrewNonAppCaskItem(scanner, formulaAsCask, {}); });
-        scanner.homebrewFormulaScanner = nullptr;
+        // No formula source registered.
+        scanner.inventorySources = {std::make_shared<const HomebrewNonAppCaskSource>(fake)};
         expectMissing([&] {
             return checkHomebrewFormulaItem(
                 scanner, homebrewRow("homebrew-formula:x", Channel::homebrewFormula, "x"), {});
@@ -379,7 +382,6 @@ TEST_F(HomebrewCheckTest, WrongKindOrMissingScannerThrowsMissingExecutableAfterT
     EXPECT_EQ(recorder->measurements().at("inventoryObservation").count, 3);
 
     // Outside an update run nothing is recorded and the check still works.
-    scanner.homebrewNonAppCaskScanner = fake;
     fake->casks = {homebrewRow("homebrew-cask:font-x", Channel::homebrewCask, "font-x")};
     const auto cask = homebrewRow("homebrew-cask:font-x", Channel::homebrewCask, std::nullopt);
     EXPECT_TRUE(checkHomebrewNonAppCaskItem(scanner, cask, {}));

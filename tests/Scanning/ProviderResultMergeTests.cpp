@@ -149,10 +149,10 @@ TEST(ProviderResultMergeTest, PublisherServicesApplyInOrderOnlyToTheirOwnItems) 
         };
     };
     PublisherServiceResults services;
-    services.adobeCreativeCloud = recording("adobe");
-    services.logitechOptions["/Applications/B.app"] = recording("logitech");
-    services.hermesAgent["/Applications/B.app"] = recording("hermes");
-    services.creativeCloudDesktop["/Applications/A.app"] = recording("desktop");
+    services.everyRow = {recording("adobe")};
+    services.byItemID = {{{"/Applications/B.app", recording("logitech")}},
+                         {{"/Applications/B.app", recording("hermes")}},
+                         {{"/Applications/A.app", recording("desktop")}}};
     const auto a = makeTestItem([](AppInventoryItem& item) { item.id = "/Applications/A.app"; });
     const auto b = makeTestItem([](AppInventoryItem& item) { item.id = "/Applications/B.app"; });
 
@@ -169,12 +169,13 @@ TEST(ProviderResultMergeTest, UnresolvedApplicationsAreTakenAfterEveryService) {
     // Without catalog evidence both rows stay unresolved; a publisher service that reports a
     // latest version for one of them resolves that one.
     PublisherServiceResults services;
-    services.logitechOptions["/Applications/B.app"] = [](const AppInventoryItem& item) {
-        auto resolved = item;
-        resolved.latestVersion = "5.0";
-        resolved.updateStatus = AppInventoryItem::UpdateStatus::updateAvailable;
-        return resolved;
-    };
+    services.byItemID.push_back({{"/Applications/B.app", [](const AppInventoryItem& item) {
+                                      auto resolved = item;
+                                      resolved.latestVersion = "5.0";
+                                      resolved.updateStatus =
+                                          AppInventoryItem::UpdateStatus::updateAvailable;
+                                      return resolved;
+                                  }}});
     const auto a = makeTestItem([](AppInventoryItem& item) {
         item.id = item.path = "/Applications/A.app";
         item.name = "A";

@@ -5,12 +5,13 @@
 
 #include "Veltrane/Homebrew/HomebrewFormulaScanner.h"
 #include "Veltrane/Homebrew/HomebrewNonAppCaskScanner.h"
-#include "Veltrane/Packages/CargoPackageScanner.h"
-#include "Veltrane/Packages/ComposerGlobalPackageScanner.h"
-#include "Veltrane/Packages/GoPackageScanner.h"
-#include "Veltrane/Packages/NPMGlobalPackageScanner.h"
-#include "Veltrane/Packages/PythonPackageScanner.h"
+#include "Veltrane/Packages/CargoPackageSource.h"
+#include "Veltrane/Packages/ComposerGlobalPackageSource.h"
+#include "Veltrane/Packages/GoPackageSource.h"
+#include "Veltrane/Packages/NPMGlobalPackageSource.h"
+#include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/ScanProviderTasks.h"
+#include "Veltrane/Scanning/UpdateSourcePassTasks.h"
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Support/Error.h"
 
@@ -182,6 +183,29 @@ protected:
             }
         };
     }
+
+    // The rows `source` gives with the harness scanner's clock, log and beta answer.
+    std::vector<AppInventoryItem> rowsOf(const InventorySource& source,
+                                         const UpdateScanCategories& categories,
+                                         const std::vector<AppInventoryItem>& existing = {},
+                                         const ApplicationScanProgressHandler& onProgress = {},
+                                         const ScanProviderFailureHandler& onFailures = {},
+                                         const std::vector<AppInventoryItem>& applications = {}) {
+        return source
+            .run(scannerSourceInputs(scanner, applications, existing, categories, onProgress,
+                                     onFailures),
+                 {})
+            .rows;
+    }
+
+    // What the publisher service's `check` gives over `applications`.
+    template <typename Source>
+    auto checkOf(const Source& source, const std::vector<AppInventoryItem>& applications,
+                 const ApplicationScanProgressHandler& onProgress = {}) {
+        const UpdateScanCategories categories = UpdateScanCategories::all();
+        return source.check(scannerSourceInputs(scanner, applications, {}, categories, onProgress),
+                            {});
+    }
 };
 
 TEST_F(ScanProviderTasksTest, DurationsHaveThreeDecimals) {
@@ -193,26 +217,20 @@ TEST_F(ScanProviderTasksTest, DurationsHaveThreeDecimals) {
 TEST_F(ScanProviderTasksTest, CategoriesGateThePackageTasksSilently) {
     auto packages = std::make_shared<FakePackageScanners>();
     packages->result = itemsNamed("package-", 2);
-    scanner.goPackageScanner = packages;
-    scanner.cargoPackageScanner = packages;
-    scanner.pythonPackageScanner = packages;
-    scanner.composerGlobalPackageScanner = packages;
-    scanner.npmGlobalPackageScanner = packages;
     auto formulae = std::make_shared<FakeFormulaScanner>();
     formulae->result.items = itemsNamed("homebrew-formula:", 1);
-    scanner.homebrewFormulaScanner = formulae;
     const std::vector<AppInventoryItem> existing = itemsNamed("known-", 1);
 
-    EXPECT_TRUE(scanGoTools(scanner, allOff(), existing).empty());
-    EXPECT_TRUE(scanCargoCrates(scanner, allOff(), existing).empty());
-    EXPECT_TRUE(scanPythonPackages(scanner, allOff(), existing).empty());
-    EXPECT_TRUE(scanComposerGlobalPackages(scanner, allOff(), existing).empty());
-    EXPECT_TRUE(scanNPMGlobalPackages(scanner, allOff()).empty());
+    EXPECT_TRUE(rowsOf(GoPackageSource(packages), allOff(), existing).empty());
+    EXPECT_TRUE(rowsOf(CargoPackageSource(packages), allOff(), existing).empty());
+    EXPECT_TRUE(rowsOf(PythonPackageSource(packages), allOff(), existing).empty());
+    EXPECT_TRUE(rowsOf(ComposerGlobalPackageSource(packages), allOff(), existing).empty());
+    EXPECT_TRUE(rowsOf(NPMGlobalPackageSource(packages), allOff()).empty());
     EXPECT_TRUE(packages->calls.empty());
     EXPECT_TRUE(harness.lines().empty());
 
     // The Homebrew tasks are not governed by the categories.
-    EXPECT_EQ(scanHomebrewFormulae(scanner, {}, {}).size(), 1U);
+    EXPECT_EQ(rowsOf(HomebrewFormulaSource(formulae), allOff()).size(), 1U);
     EXPECT_EQ(formulae->requestedNames, std::set<std::string>{});
 }
 
@@ -222,18 +240,15 @@ TEST_F(ScanProviderTasksTest, PackageTasksPassTheirInputsAndReturnTheListUnchang
     const std::vector<AppInventoryItem> existing = itemsNamed("known-", 2);
     const UpdateScanCategories categories = UpdateScanCategories::all();
 
-    // Without their scanner, the tasks answer nothing even with the category on.
-    EXPECT_TRUE(scanGoTools(scanner, categories, existing).empty());
-    EXPECT_TRUE(scanComposerGlobalPackages(scanner, categories, existing).empty());
+    // Without their scanner, these sources are not built: the scan then has no such source.
+    EXPECT_THROW(GoPackageSource(nullptr), std::invalid_argument);
+    EXPECT_THROW(ComposerGlobalPackageSource(nullptr), std::invalid_argument);
 
-    scanner.goPackageScanner = packages;
-    scanner.cargoPackageScanner = packages;
-    scanner.pythonPackageScanner = packages;
-    scanner.composerGlobalPackageScanner = packages;
-    EXPECT_EQ(scanGoTools(scanner, categories, existing), packages->result);
-    EXPECT_EQ(scanCargoCrates(scanner, categories, existing), packages->result);
-    EXPECT_EQ(scanPythonPackages(scanner, categories, existing), packages->result);
-    EXPECT_EQ(scanComposerGlobalPackages(scanner, categories, existing), packages->result);
+    EXPECT_EQ(rowsOf(GoPackageSource(packages), categories, existing), packages->result);
+    EXPECT_EQ(rowsOf(CargoPackageSource(packages), categories, existing), packages->result);
+    EXPECT_EQ(rowsOf(PythonPackageSource(packages), categories, existing), packages->result);
+    EXPECT_EQ(rowsOf(ComposerGlobalPackageSource(packages), categories, existing),
+              packages->result);
     ASSERT_EQ(packages->calls.size(), 4U);
     for (const auto& call : packages->calls) {
         EXPECT_EQ(call.itemID, std::nullopt);
@@ -249,7 +264,7 @@ TEST_F(ScanProviderTasksTest, PackageTasksPassTheirInputsAndReturnTheListUnchang
 TEST_F(ScanProviderTasksTest, NPMTaskLogsItsCompletionEvenWithoutAScanner) {
     UpdateScanCategories categories = allOff();
     categories.npm = true;
-    EXPECT_TRUE(scanNPMGlobalPackages(scanner, categories).empty());
+    EXPECT_TRUE(rowsOf(NPMGlobalPackageSource(nullptr), categories).empty());
     ASSERT_EQ(harness.lines().size(), 1U);
     EXPECT_EQ(
         harness.lines()[0],
@@ -260,8 +275,7 @@ TEST_F(ScanProviderTasksTest, NPMTaskLogsItsCompletionEvenWithoutAScanner) {
     packages->result = itemsNamed("npm-global:/", 4);
     packages->clock = &harness.clock;
     packages->takes = 1500ms;
-    scanner.npmGlobalPackageScanner = packages;
-    EXPECT_EQ(scanNPMGlobalPackages(scanner, categories).size(), 4U);
+    EXPECT_EQ(rowsOf(NPMGlobalPackageSource(packages), categories).size(), 4U);
     EXPECT_EQ(harness.lines().back().message,
               "Provider completed; provider=npm; matches=4; durationSeconds=1.500.");
 }
@@ -269,9 +283,9 @@ TEST_F(ScanProviderTasksTest, NPMTaskLogsItsCompletionEvenWithoutAScanner) {
 TEST_F(ScanProviderTasksTest, FormulaScanFailingOfflineIsLoggedReportedAndEmpty) {
     auto formulae = std::make_shared<FakeFormulaScanner>();
     formulae->error = offlineError();
-    scanner.homebrewFormulaScanner = formulae;
 
-    EXPECT_TRUE(scanHomebrewFormulae(scanner, progress(), failureHandler()).empty());
+    EXPECT_TRUE(rowsOf(HomebrewFormulaSource(formulae), allOff(), {}, progress(), failureHandler())
+                    .empty());
 
     ASSERT_EQ(harness.lines().size(), 1U);
     const RecordedLine line = harness.lines()[0];
@@ -295,9 +309,7 @@ TEST_F(ScanProviderTasksTest, PartialFormulaFailureIsReportedBeforeTheCompletion
     formulae->result.items = itemsNamed("homebrew-formula:", 12);
     formulae->result.partialFailure =
         ScanProviderFailure{"Homebrew Formula Updates", "Outdated list unreadable.", false, false};
-    scanner.homebrewFormulaScanner = formulae;
-
-    const auto items = scanHomebrewFormulae(scanner, {}, failureHandler());
+    const auto items = rowsOf(HomebrewFormulaSource(formulae), allOff(), {}, {}, failureHandler());
 
     EXPECT_EQ(items, formulae->result.items);
     ASSERT_EQ(failures.size(), 1U);
@@ -310,11 +322,11 @@ TEST_F(ScanProviderTasksTest, PartialFormulaFailureIsReportedBeforeTheCompletion
 
 TEST_F(ScanProviderTasksTest, NonAppCaskTaskPassesApplicationsAndNamesItsFailure) {
     auto casks = std::make_shared<FakeCaskScanner>();
-    scanner.homebrewNonAppCaskScanner = casks;
+    const HomebrewNonAppCaskSource source(casks);
     const std::vector<AppInventoryItem> applications = itemsNamed("/Applications/A", 2);
     casks->result = itemsNamed("homebrew-cask:", 3);
 
-    EXPECT_EQ(scanHomebrewNonAppCasks(scanner, progress(), failureHandler(), applications),
+    EXPECT_EQ(rowsOf(source, allOff(), {}, progress(), failureHandler(), applications),
               casks->result);
     EXPECT_EQ(casks->received, applications);
     EXPECT_EQ(harness.lines().back().message,
@@ -324,7 +336,7 @@ TEST_F(ScanProviderTasksTest, NonAppCaskTaskPassesApplicationsAndNamesItsFailure
               "Reading installed command-line and non-app casks from Homebrew.");
 
     casks->error = std::make_exception_ptr(std::runtime_error("brew is broken"));
-    EXPECT_TRUE(scanHomebrewNonAppCasks(scanner, {}, failureHandler(), applications).empty());
+    EXPECT_TRUE(rowsOf(source, allOff(), {}, {}, failureHandler(), applications).empty());
     EXPECT_EQ(harness.lines().back().message,
               "Provider failed; provider=Homebrew Non-App Cask; error=brew is broken.");
     ASSERT_EQ(failures.size(), 1U);
@@ -335,8 +347,8 @@ TEST_F(ScanProviderTasksTest, NonAppCaskTaskPassesApplicationsAndNamesItsFailure
 TEST_F(ScanProviderTasksTest, CancelledHomebrewScanIsNoProviderFailure) {
     auto formulae = std::make_shared<FakeFormulaScanner>();
     formulae->error = std::make_exception_ptr(CancellationError());
-    scanner.homebrewFormulaScanner = formulae;
-    EXPECT_TRUE(scanHomebrewFormulae(scanner, {}, failureHandler()).empty());
+    EXPECT_TRUE(
+        rowsOf(HomebrewFormulaSource(formulae), allOff(), {}, {}, failureHandler()).empty());
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(harness.lines().empty());
 }
@@ -345,28 +357,26 @@ TEST_F(ScanProviderTasksTest, AdobeTaskRecognisesAdobeApplications) {
     auto adobe = std::make_shared<FakeAdobeScanner>();
     adobe->result.components = itemsNamed("adobe-component:", 2);
     adobe->result.applicationUpdates["x"] = AdobeCreativeCloudUpdateResult{};
-    scanner.adobeCreativeCloudUpdateScanner = adobe;
+    const AdobeCreativeCloudSource source(adobe, "");
 
     // Neither the team identifier (not configured) nor the bundle identifier matches.
-    EXPECT_EQ(scanAdobeCreativeCloud(scanner, {makeTestItem()}, progress()),
-              AdobeCreativeCloudScanResults{});
-    EXPECT_TRUE(scanAdobeCreativeCloud(scanner, {}, progress()).components.empty());
+    EXPECT_EQ(checkOf(source, {makeTestItem()}, progress()), AdobeCreativeCloudScanResults{});
+    EXPECT_TRUE(checkOf(source, {}, progress()).components.empty());
     EXPECT_EQ(adobe->calls, 0);
     EXPECT_TRUE(progressReports.empty());
 
     const AppInventoryItem capitals =
         makeTestItem([](AppInventoryItem& item) { item.bundleIdentifier = "COM.ADOBE.Photoshop"; });
-    EXPECT_EQ(scanAdobeCreativeCloud(scanner, {makeTestItem(), capitals}, progress()),
-              adobe->result);
+    EXPECT_EQ(checkOf(source, {makeTestItem(), capitals}, progress()), adobe->result);
     EXPECT_EQ(harness.lines().back().message,
               "Provider completed; provider=Adobe Creative Cloud; appMatches=1; components=2; "
               "durationSeconds=0.000.");
     EXPECT_EQ(progressReports.at(0).title, "Checking Adobe Creative Cloud");
     EXPECT_EQ(progressReports.at(0).systemImage, "cloud");
 
-    scanner.inspector.publisherRules.adobeTeamIdentifier = "ADOBETEAM1";
     const AppInventoryItem byTeam =
         makeTestItem([](AppInventoryItem& item) { item.teamIdentifier = "ADOBETEAM1"; });
+    EXPECT_EQ(checkOf(AdobeCreativeCloudSource(adobe, "ADOBETEAM1"), {byTeam}), adobe->result);
     EXPECT_TRUE(isAdobeApplication(byTeam, "ADOBETEAM1"));
     EXPECT_FALSE(isAdobeApplication(byTeam, ""));
     EXPECT_FALSE(isAdobeApplication(makeTestItem(), "ADOBETEAM1"));
@@ -378,12 +388,11 @@ TEST_F(ScanProviderTasksTest, FailedAdobeCheckKeepsTheErrorTextAndLogsTheDuratio
     adobe->error = std::make_exception_ptr(std::runtime_error("Catalog unavailable"));
     adobe->clock = &harness.clock;
     adobe->takes = 250ms;
-    scanner.adobeCreativeCloudUpdateScanner = adobe;
     const AppInventoryItem adobeApp =
         makeTestItem([](AppInventoryItem& item) { item.bundleIdentifier = "com.adobe.Lightroom"; });
 
     const AdobeCreativeCloudScanResults results =
-        scanAdobeCreativeCloud(scanner, {adobeApp}, {}, {});
+        checkOf(AdobeCreativeCloudSource(adobe, ""), {adobeApp});
 
     EXPECT_TRUE(results.applicationUpdates.empty());
     EXPECT_TRUE(results.components.empty());
@@ -398,16 +407,16 @@ TEST_F(ScanProviderTasksTest, FailedAdobeCheckKeepsTheErrorTextAndLogsTheDuratio
 TEST_F(ScanProviderTasksTest, LogitechTaskRunsOnlyForItsApplication) {
     auto logitech = std::make_shared<FakeLogitechScanner>();
     logitech->result["logi"] = LogitechOptionsUpdateResult{"logi", "1.2", "77", Date{}};
-    scanner.logitechOptionsUpdateScanner = logitech;
+    const LogitechOptionsSource source(logitech);
 
-    EXPECT_TRUE(scanLogitechOptions(scanner, {makeTestItem()}, progress()).empty());
+    EXPECT_TRUE(checkOf(source, {makeTestItem()}, progress()).empty());
     EXPECT_EQ(logitech->calls, 0);
     EXPECT_TRUE(progressReports.empty());
     EXPECT_TRUE(harness.lines().empty());
 
     const AppInventoryItem capitals = makeTestItem(
         [](AppInventoryItem& item) { item.bundleIdentifier = "COM.LOGI.OPTIONSPLUS"; });
-    EXPECT_EQ(scanLogitechOptions(scanner, {capitals}, progress()), logitech->result);
+    EXPECT_EQ(checkOf(source, {capitals}, progress()), logitech->result);
     EXPECT_EQ(harness.lines().back().message,
               "Provider completed; provider=Logitech Options+; matches=1; durationSeconds=0.000.");
     EXPECT_EQ(
@@ -418,7 +427,7 @@ TEST_F(ScanProviderTasksTest, LogitechTaskRunsOnlyForItsApplication) {
                                  "computermouse", std::nullopt, std::nullopt}));
 
     logitech->error = std::make_exception_ptr(std::runtime_error("metadata missing"));
-    EXPECT_TRUE(scanLogitechOptions(scanner, {capitals}, {}).empty());
+    EXPECT_TRUE(checkOf(source, {capitals}).empty());
     EXPECT_EQ(harness.lines().back().message, "Provider failed; provider=Logitech Options+; "
                                               "durationSeconds=0.000; error=metadata missing.");
 }
@@ -427,13 +436,12 @@ TEST_F(ScanProviderTasksTest, ProgressTimeIsNotPartOfTheDuration) {
     auto logitech = std::make_shared<FakeLogitechScanner>();
     logitech->clock = &harness.clock;
     logitech->takes = 400us;
-    scanner.logitechOptionsUpdateScanner = logitech;
     const AppInventoryItem application = makeTestItem([](AppInventoryItem& item) {
         item.bundleIdentifier = std::string(logitechOptionsBundleIdentifier);
     });
 
     const auto slowProgress = [&](const ApplicationScanProgress&) { harness.clock.advance(2s); };
-    (void)scanLogitechOptions(scanner, {application}, slowProgress);
+    (void)checkOf(LogitechOptionsSource(logitech), {application}, slowProgress);
 
     EXPECT_EQ(harness.lines().back().message,
               "Provider completed; provider=Logitech Options+; matches=0; durationSeconds=0.000.");
@@ -444,14 +452,13 @@ TEST_F(ScanProviderTasksTest, HermesTaskNeedsADiscoveredInstallation) {
     HermesAgentUpdateResult result;
     result.applicationID = "/Applications/Hermes.app";
     hermes->result[result.applicationID] = result;
-    scanner.hermesAgentUpdateScanner = hermes;
     const AppInventoryItem hermesApp = itemWithID("/Applications/Hermes.app");
 
     // Without a discovery rule no application has an installation.
-    EXPECT_TRUE(scanHermesAgent(scanner, {hermesApp}, progress()).empty());
+    EXPECT_TRUE(checkOf(HermesAgentSource(hermes, {}), {hermesApp}, progress()).empty());
 
     std::vector<std::string> looked;
-    scanner.inspector.publisherRules.discoverHermesAgentInstallation =
+    const HermesAgentSource::Discovery discover =
         [&](const URL& url, std::string_view) -> std::optional<HermesAgentInstallationFacts> {
         looked.push_back(url.path());
         if (url.path().starts_with("/Applications/Hermes.app")) {
@@ -459,7 +466,8 @@ TEST_F(ScanProviderTasksTest, HermesTaskNeedsADiscoveredInstallation) {
         }
         return std::nullopt;
     };
-    EXPECT_EQ(scanHermesAgent(scanner, {makeTestItem(), hermesApp, hermesApp}, progress()),
+    EXPECT_EQ(checkOf(HermesAgentSource(hermes, discover), {makeTestItem(), hermesApp, hermesApp},
+                      progress()),
               hermes->result);
     // The search stops at the first match.
     EXPECT_EQ(looked.size(), 2U);
@@ -471,12 +479,13 @@ TEST_F(ScanProviderTasksTest, HermesTaskNeedsADiscoveredInstallation) {
 }
 
 TEST_F(ScanProviderTasksTest, CreativeCloudDesktopTaskIsAbsentWithoutItsScanner) {
-    EXPECT_EQ(scanAdobeCreativeCloudDesktop(scanner, {makeTestItem()}), std::nullopt);
+    EXPECT_THROW(AdobeCreativeCloudDesktopSource(nullptr), std::invalid_argument);
 
     auto desktop = std::make_shared<FakeAdobeDesktopScanner>();
     desktop->result["cc"] = AdobeCreativeCloudDesktopUpdateResult{"5.0.0", "6.0.0", Date{}, {}};
-    scanner.adobeCreativeCloudDesktopUpdateScanner = desktop;
-    EXPECT_EQ(scanAdobeCreativeCloudDesktop(scanner, {makeTestItem()}), desktop->result);
+    const AdobeCreativeCloudDesktopSource source(desktop);
+    EXPECT_EQ(checkOf(source, {makeTestItem()}), desktop->result);
+    EXPECT_EQ(desktop->received, std::vector<AppInventoryItem>{makeTestItem()});
     EXPECT_TRUE(harness.lines().empty());
 }
 

@@ -126,11 +126,11 @@ public:
 TEST(UpdateSourceEnrichmentTest, CompletedPassIsReturnedAndRunsInTheScanSession) {
     EnrichmentHarness harness;
     std::shared_ptr<ScanMetadataSession> seen;
-    harness.services->tasks.scanNPMGlobalPackages = [&](const UpdateScanCategories&,
-                                                        std::stop_token) {
-        seen = ScanMetadataSession::current();
-        return Items{namedPackage(TestPackageKind::npm, "left-pad")};
-    };
+    harness.scanner.inventorySources.push_back(testing::sourceRunning(
+        "npmGlobalPackages", [&](const InventorySourceInputs&, std::stop_token) {
+            seen = ScanMetadataSession::current();
+            return InventorySourceResult{{namedPackage(TestPackageKind::npm, "left-pad")}, {}, {}};
+        }));
 
     // Empty inputs still start the pass.
     const auto result = harness.run({}, {});
@@ -163,17 +163,19 @@ TEST(UpdateSourceEnrichmentTest, DeveloperExcludedItemsReachNeitherThePassNorThe
     EnrichmentHarness harness;
     Items seenApplications;
     Items seenExisting;
-    harness.services->tasks.scanHomebrewNonAppCasks =
-        [&](const Items& applications, const ApplicationScanProgressHandler&,
-            const ScanProviderFailuresHandler&, std::stop_token) {
-            seenApplications = applications;
-            return Items{};
-        };
-    harness.services->tasks.scanGoTools = [&](const UpdateScanCategories&, const Items& existing,
-                                              std::stop_token) {
-        seenExisting = existing;
-        return Items{};
-    };
+    harness.scanner.inventorySources = {
+        testing::sourceRunning(
+            "homebrewNonAppCasks",
+            [&](const InventorySourceInputs& inputs, std::stop_token) {
+                seenApplications = inputs.applications;
+                return InventorySourceResult{};
+            },
+            InventorySourceTiming::beforeMerge),
+        testing::sourceRunning("goTools",
+                               [&](const InventorySourceInputs& inputs, std::stop_token) {
+                                   seenExisting = inputs.existingItems;
+                                   return InventorySourceResult{};
+                               })};
 
     const auto result = harness.run({excluded, namedApplication("alpha")}, {excludedPackage});
 
@@ -188,12 +190,12 @@ TEST(UpdateSourceEnrichmentTest, DeveloperExcludedItemsReachNeitherThePassNorThe
 TEST(UpdateSourceEnrichmentTest, DeadlineGivesTheFallbackAndTellsTheUser) {
     EnrichmentHarness harness;
     // A provider that only ends when it is stopped; its late result must not be used.
-    harness.services->tasks.scanCargoCrates = [](const UpdateScanCategories&, const Items&,
-                                                 std::stop_token token) {
-        OneShot<bool> never;
-        (void)never.wait(token);
-        return Items{namedPackage(TestPackageKind::cargo, "late")};
-    };
+    harness.scanner.inventorySources.push_back(testing::sourceRunning(
+        "cargoCrates", [](const InventorySourceInputs&, std::stop_token token) {
+            OneShot<bool> never;
+            (void)never.wait(token);
+            return InventorySourceResult{{namedPackage(TestPackageKind::cargo, "late")}, {}, {}};
+        }));
     std::thread advancer([&harness] {
         ASSERT_TRUE(harness.clock.waitForSleepers(1, hangGuard));
         harness.clock.advance(150s);
@@ -228,11 +230,11 @@ TEST(UpdateSourceEnrichmentTest, DeadlineGivesTheFallbackAndTellsTheUser) {
 TEST(UpdateSourceEnrichmentTest, CancelledBeforeTheStartRunsNothing) {
     EnrichmentHarness harness;
     bool started = false;
-    harness.services->tasks.scanNPMGlobalPackages = [&](const UpdateScanCategories&,
-                                                        std::stop_token) {
-        started = true;
-        return Items{};
-    };
+    harness.scanner.inventorySources.push_back(testing::sourceRunning(
+        "npmGlobalPackages", [&](const InventorySourceInputs&, std::stop_token) {
+            started = true;
+            return InventorySourceResult{};
+        }));
     std::stop_source stop;
     stop.request_stop();
 
@@ -251,13 +253,13 @@ TEST(UpdateSourceEnrichmentTest, CancelledBeforeTheStartRunsNothing) {
 TEST(UpdateSourceEnrichmentTest, CancelledDuringThePassGivesTheFallback) {
     EnrichmentHarness harness;
     std::stop_source stop;
-    harness.services->tasks.scanGoTools = [&stop](const UpdateScanCategories&, const Items&,
-                                                  std::stop_token token) {
-        stop.request_stop(); // the user cancels the scan while this source is busy
-        OneShot<bool> never;
-        (void)never.wait(token);
-        return Items{};
-    };
+    harness.scanner.inventorySources.push_back(testing::sourceRunning(
+        "goTools", [&stop](const InventorySourceInputs&, std::stop_token token) {
+            stop.request_stop(); // the user cancels the scan while this source is busy
+            OneShot<bool> never;
+            (void)never.wait(token);
+            return InventorySourceResult{};
+        }));
 
     const auto result =
         harness.run({namedApplication("beta"), namedApplication("alpha")}, {}, stop.get_token());

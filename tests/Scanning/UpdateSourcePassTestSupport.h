@@ -3,12 +3,15 @@
 // Small pieces the update-source pass and enrichment tests share: a log that keeps the debug
 // lines, named rows and a provider task that waits for its stop.
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/OneShot.h"
 
@@ -39,6 +42,47 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
+
+// An inventory source whose run is a test's function, registered like any other.
+class FakeInventorySource final : public InventorySource {
+public:
+    using Run = std::function<InventorySourceResult(const InventorySourceInputs&, std::stop_token)>;
+
+    FakeInventorySource(std::string name, InventorySourceTiming timing, Run run)
+        : name_(std::move(name))
+        , timing_(timing)
+        , run_(std::move(run)) {}
+
+    [[nodiscard]] std::string_view name() const override { return name_; }
+    [[nodiscard]] InventorySourceTiming timing() const override { return timing_; }
+    [[nodiscard]] InventorySourceResult run(const InventorySourceInputs& inputs,
+                                            std::stop_token stop) const override {
+        return run_(inputs, std::move(stop));
+    }
+
+private:
+    std::string name_;
+    InventorySourceTiming timing_;
+    Run run_;
+};
+
+// A source that answers `rows`, started with the catalog lookups.
+inline std::shared_ptr<const InventorySource>
+sourceListing(std::string name, std::vector<AppInventoryItem> rows,
+              InventorySourceTiming timing = InventorySourceTiming::afterMerge) {
+    return std::make_shared<const FakeInventorySource>(
+        std::move(name), timing,
+        [rows = std::move(rows)](const InventorySourceInputs&, std::stop_token) {
+            return InventorySourceResult{rows, {}, {}};
+        });
+}
+
+// A source running `run`.
+inline std::shared_ptr<const InventorySource>
+sourceRunning(std::string name, FakeInventorySource::Run run,
+              InventorySourceTiming timing = InventorySourceTiming::afterMerge) {
+    return std::make_shared<const FakeInventorySource>(std::move(name), timing, std::move(run));
+}
 
 // An application row named `name` with its own id, path and bundle identifier.
 inline AppInventoryItem namedApplication(const std::string& name) {

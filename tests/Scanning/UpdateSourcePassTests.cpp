@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"
 #include "Veltrane/Support/ManualMainExecutor.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
@@ -58,6 +61,88 @@ PassRun runPass(const ApplicationScanner& scanner, const UpdateSourcePassService
         },
         late, stop);
     return run;
+}
+
+class ListingPythonScanner final : public PythonPackageScanner {
+public:
+    Items scan(const std::optional<std::string>&, bool, const std::optional<std::string>&,
+               const Items&, std::stop_token) const override {
+        return rows;
+    }
+    Items rows;
+};
+
+class ListingAdobeScanner final : public AdobeCreativeCloudUpdateScanner {
+public:
+    AdobeCreativeCloudScanResults scan(const Items&, std::stop_token) const override {
+        ++calls;
+        return results;
+    }
+    AdobeCreativeCloudScanResults results;
+    mutable std::atomic<int> calls{0};
+};
+
+// A rule that notes `label` and the row's id on `calls`.
+InventoryRowRule noting(std::vector<std::string>& calls, std::mutex& mutex, std::string label) {
+    return [&calls, &mutex, label](const AppInventoryItem& item) {
+        std::lock_guard lock(mutex);
+        calls.push_back(label + ":" + item.name);
+        return item;
+    };
+}
+
+TEST(UpdateSourcePassTest, RegisteredSourceRunsAndItsRowsAndRulesKeepRegistryOrder) {
+    ApplicationScanner scanner;
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    const auto rulesSource = [&](std::string name, bool everyRow) {
+        return testing::sourceRunning(
+            name,
+            [&, name, everyRow](const InventorySourceInputs&, std::stop_token) {
+                InventorySourceResult result;
+                if (everyRow) {
+                    result.everyRow = noting(calls, mutex, name);
+                } else {
+                    result.byItemID["/Applications/alpha.app"] = noting(calls, mutex, name);
+                }
+                return result;
+            },
+            InventorySourceTiming::beforeMerge);
+    };
+    // Two rows with one name: the stable sort by name keeps the registry order between them.
+    auto first = namedPackage(TestPackageKind::npm, "same");
+    auto second = namedPackage(TestPackageKind::go, "same");
+    scanner.inventorySources = {rulesSource("byID-1", false), rulesSource("every-1", true),
+                                testing::sourceListing("second", {second}),
+                                rulesSource("byID-2", false), rulesSource("every-2", true)};
+    scanner.inventorySources.insert(scanner.inventorySources.begin() + 2,
+                                    testing::sourceListing("first", {first}));
+
+    const auto run = runPass(scanner, {}, {namedApplication("alpha")});
+
+    EXPECT_EQ(namesOf(run.result), (std::vector<std::string>{"alpha", "same", "same"}));
+    EXPECT_EQ(run.result[1].id, first.id);
+    EXPECT_EQ(run.result[2].id, second.id);
+    // Every-row rules first, then the rules by id, each in registry order.
+    EXPECT_EQ(calls, (std::vector<std::string>{"every-1:alpha", "every-2:alpha", "byID-1:alpha",
+                                               "byID-2:alpha"}));
+}
+
+TEST(UpdateSourcePassTest, SourceThatThrowsIsLoggedAndCountsAsEmpty) {
+    RecordedDebugLines lines;
+    ApplicationScanner scanner;
+    scanner.context.log = &lines;
+    scanner.inventorySources = {
+        testing::sourceRunning("brokenSource",
+                               [](const InventorySourceInputs&, std::stop_token)
+                                   -> InventorySourceResult { throw std::runtime_error("boom"); }),
+        testing::sourceListing("npmGlobalPackages", {namedPackage(TestPackageKind::npm, "echo")})};
+
+    const auto run = runPass(scanner, {}, {namedApplication("alpha")});
+
+    EXPECT_EQ(namesOf(run.result), (std::vector<std::string>{"alpha", "echo"}));
+    EXPECT_EQ(lines.lines("scan-provider"),
+              (std::vector<std::string>{"Provider task failed; task=brokenSource; error=boom."}));
 }
 
 TEST(UpdateSourcePassTest, MacOSRowsAreLeftToTheMacOSSteps) {
@@ -133,44 +218,42 @@ TEST(UpdateSourcePassTest, PerSourceProgressNeedsTheApplicationsMainThread) {
 
 TEST(UpdateSourcePassTest, AssemblesEverySourceSortedByNameAndHoldsBlockedPackages) {
     ApplicationScanner scanner;
-    UpdateSourcePassServices services;
-    auto& tasks = services.tasks;
-    tasks.scanNPMGlobalPackages = [](const UpdateScanCategories&, std::stop_token) {
-        return Items{namedPackage(TestPackageKind::npm, "echo")};
-    };
-    tasks.scanGoTools = [](const UpdateScanCategories&, const Items&, std::stop_token) {
-        return Items{namedPackage(TestPackageKind::go, "delta")};
-    };
-    tasks.scanPythonPackages = [](const UpdateScanCategories&, const Items&, std::stop_token) {
-        return Items{namedPackage(TestPackageKind::python, "python-from-scanner")};
-    };
-    tasks.scanHomebrewFormulae = [](const ApplicationScanProgressHandler&,
-                                    const ScanProviderFailuresHandler&, std::stop_token) {
-        // A publisher package under review, offered by a package source.
-        auto blocked = testing::makeTestItemOfferingUpdate("9.0");
-        blocked.id = blocked.path = "homebrew-formula:alarm";
-        blocked.name = "charlie";
-        blocked.bundleIdentifier = "com.koingosw.alarmclockpro";
-        return Items{blocked};
-    };
-    tasks.scanAdobeCreativeCloud = [](const Items&, const ApplicationScanProgressHandler&,
-                                      std::stop_token) {
-        auto component = namedApplication("adobe-component");
-        component.bundleIdentifier = "com.apple.softwareupdate.component.adobe";
-        return AdobeCreativeCloudPassResult{{}, {component}};
-    };
+    // The real Python and Creative Cloud sources, over scanners that answer regardless.
+    auto python = std::make_shared<ListingPythonScanner>();
+    python->rows = {namedPackage(TestPackageKind::python, "python-from-scanner")};
+    auto adobe = std::make_shared<ListingAdobeScanner>();
+    auto component = namedApplication("adobe-component");
+    component.bundleIdentifier = "com.apple.softwareupdate.component.adobe";
+    adobe->results.components = {component};
+    // A publisher package under review, offered by a package source.
+    auto blocked = testing::makeTestItemOfferingUpdate("9.0");
+    blocked.id = blocked.path = "homebrew-formula:alarm";
+    blocked.name = "charlie";
+    blocked.bundleIdentifier = "com.koingosw.alarmclockpro";
     Items seenByAndroidStudio;
-    tasks.scanAndroidStudioComponents = [&](const Items& applications, const CatalogEntriesByKey&,
-                                            const UpdateScanCategories&, std::stop_token) {
-        seenByAndroidStudio = applications;
-        return Items{namedApplication("bravo")};
-    };
+    const CatalogEntriesByKey* entriesSeen = nullptr;
+    scanner.inventorySources = {
+        testing::sourceRunning(
+            "androidStudioComponents",
+            [&](const InventorySourceInputs& inputs, std::stop_token) {
+                seenByAndroidStudio = inputs.applications;
+                entriesSeen = inputs.catalogEntries;
+                return InventorySourceResult{{namedApplication("bravo")}, {}, {}};
+            },
+            InventorySourceTiming::afterCatalogs),
+        std::make_shared<const AdobeCreativeCloudSource>(adobe, ""),
+        testing::sourceListing("npmGlobalPackages", {namedPackage(TestPackageKind::npm, "echo")}),
+        std::make_shared<const PythonPackageSource>(python),
+        testing::sourceListing("goTools", {namedPackage(TestPackageKind::go, "delta")}),
+        testing::sourceListing("homebrewFormulae", {blocked}, InventorySourceTiming::beforeMerge)};
     const Items existing = {namedPackage(TestPackageKind::python, "foxtrot")};
     UpdateScanCategories categories;
     categories.python = false;
     categories.components = false;
+    auto alpha = namedApplication("alpha");
+    alpha.bundleIdentifier = "com.adobe.alpha";
 
-    const auto run = runPass(scanner, services, {namedApplication("alpha")}, existing, categories);
+    const auto run = runPass(scanner, {}, {alpha}, existing, categories);
 
     // Python off: the scanner's result is not used, the existing Python row is held over;
     // components off: the Adobe component row is left out.
@@ -180,17 +263,21 @@ TEST(UpdateSourcePassTest, AssemblesEverySourceSortedByNameAndHoldsBlockedPackag
     EXPECT_EQ(run.result[2].updateCheckError, std::string(catalogPackageContainmentMessage));
     EXPECT_FALSE(run.result[2].latestVersion);
     EXPECT_EQ(namesOf(seenByAndroidStudio), (std::vector<std::string>{"alpha"}));
+    EXPECT_NE(entriesSeen, nullptr);
+    EXPECT_EQ(adobe->calls, 1);
 }
 
 TEST(UpdateSourcePassTest, LookupListIsHeldAndSortedBeforeAnySourceSeesIt) {
     ApplicationScanner scanner;
     UpdateSourcePassServices services;
     Items seen;
-    services.tasks.scanHermesAgent = [&](const Items& applications,
-                                         const ApplicationScanProgressHandler&, std::stop_token) {
-        seen = applications;
-        return UpdateSourcePassTasks::ResultRules{};
-    };
+    scanner.inventorySources = {testing::sourceRunning(
+        "hermesAgent",
+        [&](const InventorySourceInputs& inputs, std::stop_token) {
+            seen = inputs.applications;
+            return InventorySourceResult{};
+        },
+        InventorySourceTiming::beforeMerge)};
     auto blocked = testing::makeTestItemOfferingUpdate("9.0");
     blocked.name = "Alarm";
     blocked.bundleIdentifier = "com.koingosw.alarmclockpro";
@@ -205,30 +292,39 @@ TEST(UpdateSourcePassTest, CancellationAfterTheLookupsAwaitsEveryTaskAndReturnsT
     ApplicationScanner scanner;
     UpdateSourcePassServices services;
     std::stop_source stop;
+    // A source still queued when the stop arrives never starts; every one that started must
+    // have ended when the pass returns.
+    std::atomic<int> started{0};
     std::atomic<int> ended{0};
-    services.tasks.scanHomebrewFormulae = [&](const ApplicationScanProgressHandler&,
-                                              const ScanProviderFailuresHandler&,
-                                              std::stop_token token) {
-        stop.request_stop();
-        OneShot<bool> never;
-        (void)never.wait(token); // returns once the pass's stop reaches the task
-        ++ended;
-        return Items{namedPackage(TestPackageKind::npm, "never-listed")};
-    };
-    services.tasks.scanCargoCrates = [&](const UpdateScanCategories&, const Items&,
-                                         std::stop_token token) {
-        OneShot<bool> never;
-        (void)never.wait(token);
-        ++ended;
-        return Items{};
-    };
+    scanner.inventorySources = {
+        testing::sourceRunning(
+            "homebrewFormulae",
+            [&](const InventorySourceInputs&, std::stop_token token) {
+                ++started;
+                stop.request_stop();
+                OneShot<bool> never;
+                (void)never.wait(token); // returns once the pass's stop reaches the task
+                ++ended;
+                return InventorySourceResult{
+                    {namedPackage(TestPackageKind::npm, "never-listed")}, {}, {}};
+            },
+            InventorySourceTiming::beforeMerge),
+        testing::sourceRunning("cargoCrates",
+                               [&](const InventorySourceInputs&, std::stop_token token) {
+                                   ++started;
+                                   OneShot<bool> never;
+                                   (void)never.wait(token);
+                                   ++ended;
+                                   return InventorySourceResult{};
+                               })};
 
     const auto run =
         runPass(scanner, services, {namedApplication("zulu"), namedApplication("alpha")}, {},
                 UpdateScanCategories::all(), {}, stop.get_token());
 
     EXPECT_EQ(namesOf(run.result), (std::vector<std::string>{"alpha", "zulu"}));
-    EXPECT_EQ(ended.load(), 2);
+    EXPECT_GE(started.load(), 1);
+    EXPECT_EQ(ended.load(), started.load());
     // No merge and no closing progress after the cancellation.
     ASSERT_EQ(run.progress.size(), 1U);
     EXPECT_TRUE(run.failures.empty());
@@ -303,19 +399,15 @@ TEST(UpdateSourcePassTest, MacOSStepIsScheduledWithCommandLineToolsRowsOnlyWhenC
         reconciliation.mergeMacOSSoftwareUpdateItems =
             [](const Items& existing, const std::vector<MacOSSoftwareUpdate>&,
                const std::shared_ptr<const SOFAMacOSSecurityFeed>&) { return existing; };
-        services.tasks.scanPluginsAndComponents =
-            [](const Items&, const Items&, const UpdateScanCategories&,
-               const ScanProviderFailuresHandler&, std::stop_token) {
-                auto tools = namedApplication("Command Line Tools");
-                CatalogUpdatePolicy policy;
-                CatalogNestedItemIdentity nested;
-                nested.adapter = CatalogInventoryAdapter::xcode;
-                nested.packageID = "com.apple.pkg.CLTools_Executables";
-                nested.installedPath = "/Library/Developer/CommandLineTools";
-                policy.nestedItem = nested;
-                tools.catalogUpdatePolicy = policy;
-                return Items{tools};
-            };
+        auto tools = namedApplication("Command Line Tools");
+        CatalogUpdatePolicy policy;
+        CatalogNestedItemIdentity nested;
+        nested.adapter = CatalogInventoryAdapter::xcode;
+        nested.packageID = "com.apple.pkg.CLTools_Executables";
+        nested.installedPath = "/Library/Developer/CommandLineTools";
+        policy.nestedItem = nested;
+        tools.catalogUpdatePolicy = policy;
+        scanner.inventorySources = {testing::sourceListing("pluginsAndComponents", {tools})};
         UpdateScanCategories categories;
         categories.components = components;
 

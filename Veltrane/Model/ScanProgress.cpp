@@ -1,4 +1,4 @@
-#include "Veltrane/Scanning/ScanProgress.h"
+#include "Veltrane/Model/ScanProgress.h"
 
 #include "Veltrane/Support/RawValue.h"
 

@@ -8,9 +8,9 @@
 #include "Veltrane/Persistence/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
-#include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/Error.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 

@@ -8,6 +8,7 @@
 
 #include "Veltrane/Support/Error.h"
 #include "Veltrane/Support/OneShot.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/StartGate.h"
 #include "Veltrane/Support/TaskContext.h"
 #include "Veltrane/Support/TaskGroup.h"

@@ -16,10 +16,10 @@
 
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
 #include "Veltrane/Scanning/ScanProgress.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/ScanProgress.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudDesktopUpdateScanner.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudUpdateScanner.h"

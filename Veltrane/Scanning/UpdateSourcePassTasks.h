@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/ScanProgress.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {

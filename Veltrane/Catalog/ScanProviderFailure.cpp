@@ -1,4 +1,4 @@
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "Veltrane/Views/ApplicationCopySelection.h"
+#include "Veltrane/Scanning/ApplicationCopySelection.h"
 
 #include <algorithm>
 #include <map>

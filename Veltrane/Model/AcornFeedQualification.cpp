@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "Veltrane/Services/BundleInfo.h"
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/MacPlatformInfoDictionary.h"
 #include "Veltrane/Vendors/HexByteStrings.h"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "Veltrane/Services/BundleInfo.h"
-#include "Veltrane/Services/Digests.h"
 #include "Veltrane/Support/Data.h"
+#include "Veltrane/Support/Digests.h"
 
 namespace veltrane {
 

@@ -10,9 +10,9 @@
 
 #include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Digests.h"
+#include "Veltrane/Support/HexByteStrings.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/MacPlatformInfoDictionary.h"
-#include "Veltrane/Vendors/HexByteStrings.h"
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 
 namespace veltrane {

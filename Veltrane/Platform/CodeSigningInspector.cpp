@@ -8,11 +8,11 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include "Veltrane/Platform/MacPlatformInfoDictionary.h"
 #include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/HexByteStrings.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/MacPlatformInfoDictionary.h"
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 
 namespace veltrane {

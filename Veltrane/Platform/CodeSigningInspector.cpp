@@ -8,8 +8,8 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/MacPlatformInfoDictionary.h"
-#include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/HexByteStrings.h"
 #include "Veltrane/Support/Text.h"

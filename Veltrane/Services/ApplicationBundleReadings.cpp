@@ -4,8 +4,8 @@
 #include <set>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Services/BoundedFileReading.h"
-#include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

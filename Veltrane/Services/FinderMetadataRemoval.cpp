@@ -14,8 +14,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
-#include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/UUID.h"
 #include "Veltrane/Updates/UpdateInstallationError.h"
 

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Digests.h"
 

@@ -1,13 +1,11 @@
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/CascadeurApplicationBundle.h"
 
 namespace veltrane {
 
@@ -164,35 +162,6 @@ std::optional<URL> platformBundleExecutableURL(const URL& bundleURL) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<URL> resolveBundleExecutableURL(const URL& bundleURL,
-                                              const PropertyListValue::Dictionary& info,
-                                              const CodeSigningInspector& inspector) {
-    if (auto cascadeur = isCascadeurApplicationBundle(bundleURL, info)) {
-        return cascadeur;
-    }
-    const auto name = infoText(info, "CFBundleExecutable");
-    if (!name || name->empty()) {
-        return inspector.signedMainExecutableURL(bundleURL);
-    }
-    if (*name == "." || *name == ".." || name->find_first_of("/\\") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto infoPlist = resolveWrappedApplicationBundle(bundleURL);
-    if (!infoPlist) {
-        return std::nullopt;
-    }
-    const URL ordinaryInfoPlist =
-        bundleURL.appendingPathComponent("Contents", true).appendingPathComponent(infoPlistName);
-    const URL folder = *infoPlist == ordinaryInfoPlist
-                           ? bundleURL.appendingPathComponent("Contents/MacOS", true)
-                           : infoPlist->deletingLastPathComponent();
-    const URL candidate = folder.appendingPathComponent(*name);
-    if (!isResolvedLocationInsideBundle(candidate, bundleURL)) {
-        return std::nullopt;
-    }
-    return URL::fileURL(resolvedStandardizedPath(candidate.fileSystemPath()), false);
 }
 
 } // namespace veltrane

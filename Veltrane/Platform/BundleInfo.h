@@ -9,8 +9,6 @@
 
 namespace veltrane {
 
-class CodeSigningInspector;
-
 // Reading an application bundle: its Info.plist (also in wrapped layouts, where the real
 // application lies in a "Wrapper" folder) and its main executable, never leaving the bundle.
 //
@@ -44,13 +42,5 @@ class CodeSigningInspector;
 // resolveBundleExecutableURL this neither resolves links nor checks containment; it only names the
 // file.
 [[nodiscard]] std::optional<URL> platformBundleExecutableURL(const URL& bundleURL);
-
-// The bundle's main executable, links resolved and standardised, inside the bundle: "MacOS" beside
-// an ordinary "Contents/Info.plist", otherwise the folder that holds the Info.plist. Without a
-// usable "CFBundleExecutable" the signed main executable reported by `inspector` is the answer; a
-// name that is "." or ".." or holds "/" or "\" gives none.
-[[nodiscard]] std::optional<URL>
-resolveBundleExecutableURL(const URL& bundleURL, const PropertyListValue::Dictionary& info,
-                           const CodeSigningInspector& inspector);
 
 } // namespace veltrane

@@ -164,4 +164,14 @@ std::optional<URL> platformBundleExecutableURL(const URL& bundleURL) {
     return std::nullopt;
 }
 
+bool appStoreReceiptExists(const URL& bundleURL) {
+    if (!bundleURL.isFileURL()) {
+        return false;
+    }
+    const std::filesystem::path receipt = bundleURL.fileSystemPath() / appStoreReceiptRelativePath;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(receipt, error);
+    return !error && std::filesystem::exists(status);
+}
+
 } // namespace veltrane

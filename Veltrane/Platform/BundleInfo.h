@@ -43,4 +43,13 @@ namespace veltrane {
 // file.
 [[nodiscard]] std::optional<URL> platformBundleExecutableURL(const URL& bundleURL);
 
+// The App Store receipt inside an application bundle, relative to the bundle folder.
+inline constexpr std::string_view appStoreReceiptRelativePath = "Contents/_MASReceipt/receipt";
+
+// Whether the application bundle at `bundleURL` (a file URL) holds an App Store receipt: something
+// exists at appStoreReceiptRelativePath inside it (a symbolic link there counts, as it does for a
+// file-attribute read). False for a URL that is no file URL and for any read failure. Reads the
+// file system; never fails.
+[[nodiscard]] bool appStoreReceiptExists(const URL& bundleURL);
+
 } // namespace veltrane

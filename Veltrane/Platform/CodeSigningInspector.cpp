@@ -13,7 +13,6 @@
 #include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/HexByteStrings.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
 
 namespace veltrane {
 

@@ -1,7 +1,6 @@
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 
 #include <chrono>
-#include <filesystem>
 #include <system_error>
 
 #include "Veltrane/Support/Regex.h"
@@ -69,16 +68,6 @@ bool isCalendarDateVersion(std::string_view text) {
                                            std::chrono::month{number(5, 2)},
                                            std::chrono::day{number(8, 2)}};
     return date.ok();
-}
-
-bool appStoreReceiptExists(const URL& bundleURL) {
-    if (!bundleURL.isFileURL()) {
-        return false;
-    }
-    const std::filesystem::path receipt = bundleURL.fileSystemPath() / appStoreReceiptRelativePath;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(receipt, error);
-    return !error && std::filesystem::exists(status);
 }
 
 } // namespace veltrane

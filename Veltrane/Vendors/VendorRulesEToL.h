@@ -56,13 +56,4 @@ matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInvent
 // are not).
 [[nodiscard]] bool isCalendarDateVersion(std::string_view text);
 
-// The App Store receipt inside an application bundle, relative to the bundle folder.
-inline constexpr std::string_view appStoreReceiptRelativePath = "Contents/_MASReceipt/receipt";
-
-// Whether the application bundle at `bundleURL` (a file URL) holds an App Store receipt: something
-// exists at appStoreReceiptRelativePath inside it (a symbolic link there counts, as it does for a
-// file-attribute read). False for a URL that is no file URL and for any read failure. Reads the
-// file system; never fails.
-[[nodiscard]] bool appStoreReceiptExists(const URL& bundleURL);
-
 } // namespace veltrane

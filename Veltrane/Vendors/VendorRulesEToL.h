@@ -51,9 +51,4 @@ matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInvent
 // Answers as for an unverified copy until the FileUtils rules are built.
 [[nodiscard]] bool isVerifiedFileUtilsItem(const AppInventoryItem& item);
 
-// Whether a text is a date written as a version, "20YY.MM.DD" with two-digit month and day, that
-// names a real day of the Gregorian calendar ("2024.02.29" is one, "2023.02.29" and "2024.2.05"
-// are not).
-[[nodiscard]] bool isCalendarDateVersion(std::string_view text);
-
 } // namespace veltrane

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Veltrane/App/PreferenceKeys.h"
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Model/PreferenceKeys.h"
 #include "Veltrane/Services/DebugLogWriter.h"
 #include "Veltrane/Support/Text.h"
 

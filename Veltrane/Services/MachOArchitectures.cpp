@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/Data.h"
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
 
 namespace veltrane {
 

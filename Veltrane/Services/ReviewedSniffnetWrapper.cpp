@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 
 #include <filesystem>
 #include <system_error>

@@ -7,8 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
-#include "Veltrane/Sources/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

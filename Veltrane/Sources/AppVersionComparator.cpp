@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/VendorText.h"

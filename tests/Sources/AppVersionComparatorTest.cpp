@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 
 namespace veltrane {

@@ -1,4 +1,4 @@
-#include "Veltrane/App/DebugLogFigure.h"
+#include "Veltrane/Services/DebugLogFigure.h"
 
 #include <clocale>
 #include <cmath>

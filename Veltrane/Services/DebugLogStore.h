@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Services/DebugLogFiles.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/Data.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Services/DebugLogMode.h"
 #include "Veltrane/Services/DebugLogStore.h"
 #include "Veltrane/Services/DebugLogTypes.h"

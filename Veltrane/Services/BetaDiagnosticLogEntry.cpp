@@ -1,4 +1,4 @@
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 
 namespace veltrane {
 

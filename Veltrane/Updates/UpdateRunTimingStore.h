@@ -7,8 +7,8 @@
 
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Platform/UserLibrary.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 #include "Veltrane/Support/SerialQueue.h"
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

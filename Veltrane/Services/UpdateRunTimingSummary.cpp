@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/UpdateRunTimingStore.h"
+#include "Veltrane/Services/UpdateRunTimingStore.h"
 
 #include "Veltrane/Services/DebugLogFiles.h"
 #include "Veltrane/Support/FileIO.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Services/UpdateHealthRecovery.h"
+#include "Veltrane/Views/UpdateHealthRecovery.h"
 
 #include <utility>
 

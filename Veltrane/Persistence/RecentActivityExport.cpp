@@ -1,4 +1,4 @@
-#include "Veltrane/Model/RecentActivityExport.h"
+#include "Veltrane/Persistence/RecentActivityExport.h"
 
 #include "Veltrane/Persistence/RecentActivityText.h"
 #include "Veltrane/Support/Text.h"

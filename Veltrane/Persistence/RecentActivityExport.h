@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Support/Data.h"
 
 namespace veltrane {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Support/Date.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 
 namespace veltrane {
 

@@ -18,7 +18,7 @@
 #include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/StoredRecords.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Date.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Services/TextRedaction.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
 
 namespace veltrane {

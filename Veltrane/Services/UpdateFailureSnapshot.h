@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Platform/UserLibrary.h"
 #include "Veltrane/Support/Date.h"

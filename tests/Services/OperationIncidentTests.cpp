@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Hosted/OperationIncident.h"
 #include "Veltrane/Services/BuildInfo.h"
-#include "Veltrane/Services/OperationIncident.h"
 #include "Veltrane/Services/OperationSentinel.h"
 
 #include "tests/support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Services/OperationIncident.h"
+#include "Veltrane/Hosted/OperationIncident.h"
 
 #include <algorithm>
 #include <vector>

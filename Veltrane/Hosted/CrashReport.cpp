@@ -1,4 +1,4 @@
-#include "Veltrane/Services/CrashReport.h"
+#include "Veltrane/Hosted/CrashReport.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Veltrane/Services/UpdateFailureSnapshot.h"
+#include "Veltrane/Hosted/UpdateFailureSnapshot.h"
 
 #include <algorithm>
 #include <cerrno>

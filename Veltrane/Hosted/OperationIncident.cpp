@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Veltrane/Hosted/OperationSentinel.h"
 #include "Veltrane/Services/BuildInfo.h"
-#include "Veltrane/Services/OperationSentinel.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -1,4 +1,4 @@
-#include "Veltrane/Services/OperationSentinel.h"
+#include "Veltrane/Hosted/OperationSentinel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -16,8 +16,8 @@
 
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
+#include "Veltrane/Services/UpdateInstallationError.h"
 #include "Veltrane/Support/UUID.h"
-#include "Veltrane/Updates/UpdateInstallationError.h"
 
 namespace veltrane {
 

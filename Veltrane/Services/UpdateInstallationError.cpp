@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/UpdateInstallationError.h"
+#include "Veltrane/Services/UpdateInstallationError.h"
 
 #include <string>
 

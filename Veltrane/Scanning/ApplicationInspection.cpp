@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"

@@ -141,10 +141,6 @@ readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionar
 
 // --- Offer derivations of a catalog entry ---
 
-// The entry's version metadata, or one built from its latest version and build; none when it
-// names neither.
-[[nodiscard]] std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry);
-
 // Whether installing the entry's offer needs the user's help, for a copy with this signature.
 [[nodiscard]] bool
 offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,

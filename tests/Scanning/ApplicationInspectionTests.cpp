@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 

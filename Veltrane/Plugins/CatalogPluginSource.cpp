@@ -1,9 +1,9 @@
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 
 #include "Veltrane/Services/URLSafety.h"
+#include "Veltrane/Support/LocalPathSafety.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/LocalPathSafety.h"
 
 namespace veltrane {
 

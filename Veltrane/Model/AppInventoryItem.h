@@ -9,12 +9,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
 #include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Homebrew/HomebrewMigrationExplanation.h"
 #include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
+#include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"

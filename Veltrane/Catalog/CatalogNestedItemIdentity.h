@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Catalog/CatalogInventoryAdapter.h"
+#include "Veltrane/Model/CatalogInventoryAdapter.h"
 #include "Veltrane/Plugins/PluginRegistrySource.h"
 #include "Veltrane/Plugins/VSCodeExtensionScope.h"
 #include "Veltrane/Support/Hashing.h"

@@ -1,7 +1,7 @@
 #include "Veltrane/Plugins/PluginInventoryCategory.h"
 
-#include "Veltrane/Catalog/CatalogInventoryAdapter.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/CatalogInventoryAdapter.h"
 #include "Veltrane/Support/Localization.h"
 
 namespace veltrane {

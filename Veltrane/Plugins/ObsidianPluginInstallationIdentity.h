@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Support/Hashing.h"
 
 namespace veltrane {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"

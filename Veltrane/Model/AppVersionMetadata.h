@@ -7,10 +7,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Veltrane/Catalog/CoverageUnavailableContext.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/CatalogEvidenceOrigin.h"
+#include "Veltrane/Model/CoverageUnavailableContext.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
 #include "Veltrane/Packages/CargoPackageRowState.h"
 #include "Veltrane/Packages/GoPackageState.h"

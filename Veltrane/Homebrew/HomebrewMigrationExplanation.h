@@ -5,7 +5,7 @@
 #include <string>
 #include <type_traits>
 
-#include "Veltrane/Homebrew/HomebrewAdoptionAssessment.h"
+#include "Veltrane/Model/HomebrewAdoptionAssessment.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 

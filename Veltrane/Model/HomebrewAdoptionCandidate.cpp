@@ -1,4 +1,4 @@
-#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Homebrew/HomebrewMigrationExplanation.h"
+#include "Veltrane/Model/HomebrewMigrationExplanation.h"
 
 namespace veltrane {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Packages/PythonRuntimeRelease.h"
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 #include "Veltrane/Support/Hashing.h"

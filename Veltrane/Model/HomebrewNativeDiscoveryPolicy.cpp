@@ -1,4 +1,4 @@
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 
 #include <algorithm>
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogPackagePayload.h"
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"

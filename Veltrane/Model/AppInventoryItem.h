@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/HomebrewMigrationExplanation.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Plugins/AudioPluginCoverageContext.h"

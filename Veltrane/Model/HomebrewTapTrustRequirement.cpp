@@ -1,4 +1,4 @@
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 
 namespace veltrane {
 

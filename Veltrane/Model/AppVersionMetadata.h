@@ -9,10 +9,10 @@
 
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
+#include "Veltrane/Model/CargoPackageRowState.h"
 #include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CoverageUnavailableContext.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
-#include "Veltrane/Packages/CargoPackageRowState.h"
 #include "Veltrane/Packages/GoPackageState.h"
 #include "Veltrane/Packages/PythonPackageRowState.h"
 #include "Veltrane/Plugins/ObsidianReleaseState.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Packages/CargoPackageRowState.h"
+#include "Veltrane/Model/CargoPackageRowState.h"
 #include "Veltrane/Packages/GoPackageState.h"
 #include "Veltrane/Packages/PythonPackageRowState.h"
 #include "Veltrane/Packages/PythonRuntimeRelease.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/CargoPackageRowState.h"
+#include "Veltrane/Model/CargoPackageRowState.h"
 
 #include "Veltrane/Support/Hashing.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/CargoPackageRowState.h"
-#include "Veltrane/Packages/GoPackageState.h"
+#include "Veltrane/Model/GoPackageState.h"
 #include "Veltrane/Packages/PythonPackageRowState.h"
 #include "Veltrane/Packages/PythonRuntimeRelease.h"
 #include "Veltrane/Support/JSON.h"

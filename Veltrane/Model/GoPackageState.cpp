@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/GoPackageState.h"
+#include "Veltrane/Model/GoPackageState.h"
 
 #include "Veltrane/Support/Hashing.h"
 

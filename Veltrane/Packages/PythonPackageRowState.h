@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Packages/PythonEnvironmentCandidate.h"
+#include "Veltrane/Model/PythonEnvironmentCandidate.h"
 #include "Veltrane/Packages/PythonOptionalFeatures.h"
 #include "Veltrane/Packages/PythonUVProjectOptions.h"
 #include "Veltrane/Support/JSON.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/PythonEnvironmentCandidate.h"
+#include "Veltrane/Model/PythonEnvironmentCandidate.h"
 
 #include "Veltrane/Support/Hashing.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Veltrane/Model/PythonEnvironmentCandidate.h"
-#include "Veltrane/Packages/PythonOptionalFeatures.h"
+#include "Veltrane/Model/PythonOptionalFeatures.h"
 #include "Veltrane/Packages/PythonUVProjectOptions.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/PythonOptionalFeatures.h"
+#include "Veltrane/Model/PythonOptionalFeatures.h"
 
 #include "Veltrane/Support/Hashing.h"
 

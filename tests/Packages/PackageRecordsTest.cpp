@@ -5,7 +5,7 @@
 
 #include "Veltrane/Model/CargoPackageRowState.h"
 #include "Veltrane/Model/GoPackageState.h"
-#include "Veltrane/Packages/PythonPackageRowState.h"
+#include "Veltrane/Model/PythonPackageRowState.h"
 #include "Veltrane/Packages/PythonRuntimeRelease.h"
 #include "Veltrane/Support/JSON.h"
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/PythonPackageRowState.h"
+#include "Veltrane/Model/PythonPackageRowState.h"
 
 #include "Veltrane/Support/Hashing.h"
 

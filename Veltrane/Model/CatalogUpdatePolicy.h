@@ -14,7 +14,7 @@
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"

@@ -6,7 +6,7 @@
 #include "Veltrane/Model/CargoPackageRowState.h"
 #include "Veltrane/Model/GoPackageState.h"
 #include "Veltrane/Model/PythonPackageRowState.h"
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
 #include "Veltrane/Support/JSON.h"
 
 namespace veltrane {

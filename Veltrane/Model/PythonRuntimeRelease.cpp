@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
 
 #include "Veltrane/Support/Hashing.h"
 

@@ -10,7 +10,7 @@
 
 #include "Veltrane/Model/PythonEnvironmentCandidate.h"
 #include "Veltrane/Model/PythonOptionalFeatures.h"
-#include "Veltrane/Packages/PythonUVProjectOptions.h"
+#include "Veltrane/Model/PythonUVProjectOptions.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"

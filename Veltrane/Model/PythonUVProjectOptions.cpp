@@ -1,4 +1,4 @@
-#include "Veltrane/Packages/PythonUVProjectOptions.h"
+#include "Veltrane/Model/PythonUVProjectOptions.h"
 
 #include "Veltrane/Support/Hashing.h"
 

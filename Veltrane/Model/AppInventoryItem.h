@@ -11,6 +11,7 @@
 
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
+#include "Veltrane/Model/AudioPluginCoverageContext.h"
 #include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
@@ -18,7 +19,6 @@
 #include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
-#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
 #include "Veltrane/Support/Date.h"

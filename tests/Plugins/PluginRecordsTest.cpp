@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
+#include "Veltrane/Model/AudioPluginCoverageContext.h"
 #include "Veltrane/Plugins/CatalogPluginSource.h"
 
 #include "tests/support/RecordChecks.h"

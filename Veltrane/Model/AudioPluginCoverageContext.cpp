@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
+#include "Veltrane/Model/AudioPluginCoverageContext.h"
 
 namespace veltrane {
 

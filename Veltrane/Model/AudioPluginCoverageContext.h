@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Plugins/AudioPluginVariant.h"
+#include "Veltrane/Model/AudioPluginVariant.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"

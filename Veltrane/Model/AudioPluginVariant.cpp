@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/AudioPluginVariant.h"
+#include "Veltrane/Model/AudioPluginVariant.h"
 
 namespace veltrane {
 

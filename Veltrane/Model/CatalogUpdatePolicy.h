@@ -13,9 +13,9 @@
 
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
+#include "Veltrane/Model/CatalogPluginSource.h"
 #include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/PythonRuntimeRelease.h"
-#include "Veltrane/Plugins/CatalogPluginSource.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AudioPluginCoverageContext.h"
-#include "Veltrane/Plugins/CatalogPluginSource.h"
+#include "Veltrane/Model/CatalogPluginSource.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/CatalogPluginSource.h"
+#include "Veltrane/Model/CatalogPluginSource.h"
 
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/LocalPathSafety.h"

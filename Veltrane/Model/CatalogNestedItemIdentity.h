@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Veltrane/Model/CatalogInventoryAdapter.h"
-#include "Veltrane/Plugins/PluginRegistrySource.h"
+#include "Veltrane/Model/PluginRegistrySource.h"
 #include "Veltrane/Plugins/VSCodeExtensionScope.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"

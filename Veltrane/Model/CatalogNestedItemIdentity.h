@@ -9,7 +9,7 @@
 
 #include "Veltrane/Model/CatalogInventoryAdapter.h"
 #include "Veltrane/Model/PluginRegistrySource.h"
-#include "Veltrane/Plugins/VSCodeExtensionScope.h"
+#include "Veltrane/Model/VSCodeExtensionScope.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 

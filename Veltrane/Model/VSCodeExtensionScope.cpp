@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/VSCodeExtensionScope.h"
+#include "Veltrane/Model/VSCodeExtensionScope.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Sources/NativeSparkleHostPresentation.h"
+#include "Veltrane/Model/NativeSparkleHostPresentation.h"
 
 #include "Veltrane/Support/Hashing.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Updates/ReviewedRepositoryRecognition.h"
 #include "Veltrane/Updates/UpdatePublisherIdentity.h"
 

@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
 
 namespace veltrane {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
 #include "Veltrane/Updates/UnsignedVendorQualification.h"
 #include "Veltrane/Updates/UpdatePublisherIdentity.h"

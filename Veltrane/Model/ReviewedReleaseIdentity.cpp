@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
 
 namespace veltrane {
 

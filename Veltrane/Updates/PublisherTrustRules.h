@@ -5,7 +5,7 @@
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/ReviewedRepositoryRecognition.h"
+#include "Veltrane/Model/ReviewedRepositoryRecognition.h"
 #include "Veltrane/Updates/UpdatePublisherIdentity.h"
 
 namespace veltrane {

@@ -16,11 +16,11 @@
 #include "Veltrane/Model/ObsidianReleaseState.h"
 #include "Veltrane/Model/PythonPackageRowState.h"
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
 #include "Veltrane/Updates/UnsignedVendorQualification.h"
 
 namespace veltrane {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
+#include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
 #include "Veltrane/Updates/UnsignedVendorQualification.h"
 #include "Veltrane/Updates/UpdatePublisherIdentity.h"
 

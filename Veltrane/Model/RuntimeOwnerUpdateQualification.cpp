@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
+#include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
 
 namespace veltrane {
 

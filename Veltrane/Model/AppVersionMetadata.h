@@ -17,11 +17,11 @@
 #include "Veltrane/Model/PythonPackageRowState.h"
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
+#include "Veltrane/Model/UnsignedVendorQualification.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Updates/UnsignedVendorQualification.h"
 
 namespace veltrane {
 

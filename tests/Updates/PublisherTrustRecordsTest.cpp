@@ -4,7 +4,7 @@
 
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
-#include "Veltrane/Updates/UnsignedVendorQualification.h"
+#include "Veltrane/Model/UnsignedVendorQualification.h"
 #include "Veltrane/Updates/UpdatePublisherIdentity.h"
 
 #include "tests/support/RecordChecks.h"

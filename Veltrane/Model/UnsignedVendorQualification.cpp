@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/UnsignedVendorQualification.h"
+#include "Veltrane/Model/UnsignedVendorQualification.h"
 
 namespace veltrane {
 

@@ -19,12 +19,12 @@
 #include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifact.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 #include "Veltrane/Model/UserUpdateSourceReviewPayload.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
 
 namespace veltrane {

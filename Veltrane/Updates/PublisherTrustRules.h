@@ -6,7 +6,7 @@
 #include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Model/ReviewedRepositoryRecognition.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 
 namespace veltrane {
 

@@ -5,7 +5,7 @@
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
 #include "Veltrane/Model/UnsignedVendorQualification.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 
 namespace veltrane {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogPluginSource.h"
@@ -22,7 +23,6 @@
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Vendors/AndroidStudioComponentIdentity.h"
+#include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/AndroidStudioComponentIdentity.h"
+#include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 
 namespace veltrane {
 

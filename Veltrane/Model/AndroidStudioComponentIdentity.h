@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/AndroidStudioComponentInstallationPolicy.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Vendors/AndroidStudioComponentInstallationPolicy.h"
 
 namespace veltrane {
 

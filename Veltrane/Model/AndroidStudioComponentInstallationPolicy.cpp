@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/AndroidStudioComponentInstallationPolicy.h"
+#include "Veltrane/Model/AndroidStudioComponentInstallationPolicy.h"
 
 namespace veltrane {
 

@@ -13,6 +13,7 @@
 
 #include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogPluginSource.h"
 #include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
@@ -23,7 +24,6 @@
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 
 namespace veltrane {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AndroidStudioComponentIdentity.h"
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 
 namespace veltrane {
 

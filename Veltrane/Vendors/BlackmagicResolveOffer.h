@@ -6,10 +6,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "Veltrane/Model/BlackmagicRelease.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Vendors/BlackmagicRelease.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/BlackmagicRelease.h"
+#include "Veltrane/Model/BlackmagicRelease.h"
 
 namespace veltrane {
 

@@ -8,11 +8,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/BlackmagicResolveOffer.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Vendors/BlackmagicResolveOffer.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/BlackmagicResolveOffer.h"
+#include "Veltrane/Model/BlackmagicResolveOffer.h"
 
 namespace veltrane {
 

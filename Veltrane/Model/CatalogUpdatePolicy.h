@@ -16,6 +16,7 @@
 #include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogPluginSource.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/PythonRuntimeRelease.h"
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
@@ -24,7 +25,6 @@
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 
 namespace veltrane {
 

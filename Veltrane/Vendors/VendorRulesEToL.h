@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
 #include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 

@@ -5,7 +5,7 @@
 
 #include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Model/BlackmagicInstallerOwnership.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Vendors/FileUtilsEdition.h"
 
 #include "tests/support/RecordChecks.h"

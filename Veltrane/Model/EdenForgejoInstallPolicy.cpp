@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 
 namespace veltrane {
 

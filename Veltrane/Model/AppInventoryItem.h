@@ -14,6 +14,7 @@
 #include "Veltrane/Model/AudioPluginCoverageContext.h"
 #include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/HomebrewMigrationExplanation.h"
 #include "Veltrane/Model/HomebrewTapTrustRequirement.h"
@@ -25,7 +26,6 @@
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
 
 namespace veltrane {
 

@@ -19,6 +19,7 @@
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CatalogUpdateResolution.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
@@ -29,7 +30,6 @@
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
 
 namespace veltrane {
 

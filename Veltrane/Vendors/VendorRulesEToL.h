@@ -5,8 +5,8 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
 #include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {

@@ -6,7 +6,7 @@
 #include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Model/EdenForgejoInstallPolicy.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -16,6 +16,7 @@
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/HomebrewTapTrustRequirement.h"
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Model/UpdatePublisherIdentity.h"
 #include "Veltrane/Support/Date.h"
@@ -24,7 +25,6 @@
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Vendors/AndroidStudioComponentSources.h"
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 

@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 

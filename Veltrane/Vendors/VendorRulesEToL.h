@@ -6,8 +6,8 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 #include "Veltrane/Model/FileUtilsEdition.h"
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 

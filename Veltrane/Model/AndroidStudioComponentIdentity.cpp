@@ -1,5 +1,7 @@
 #include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const AndroidStudioComponentIdentity& identity) {

@@ -10,7 +10,7 @@
 
 #include "Veltrane/Model/AndroidStudioComponentInstallationPolicy.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 
 namespace veltrane {

@@ -1,5 +1,7 @@
 #include "Veltrane/Model/AndroidStudioComponentInstallationPolicy.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const AndroidStudioComponentInstallationPolicy& policy) {

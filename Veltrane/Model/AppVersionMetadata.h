@@ -20,7 +20,7 @@
 #include "Veltrane/Model/UnsignedVendorQualification.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
 #include "Veltrane/Support/Date.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 
 namespace veltrane {

@@ -10,7 +10,7 @@
 #include "Veltrane/Model/AudioPluginVariant.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 
 namespace veltrane {
 

@@ -1,5 +1,7 @@
 #include "Veltrane/Model/CatalogNestedItemIdentity.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const CatalogNestedItemIdentity& identity) {

@@ -11,7 +11,7 @@
 #include "Veltrane/Model/PluginRegistrySource.h"
 #include "Veltrane/Model/VSCodeExtensionScope.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 
 namespace veltrane {
 

@@ -1,6 +1,7 @@
 #include "Veltrane/Model/CatalogPluginSource.h"
 
 #include "Veltrane/Services/URLSafety.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/LocalPathSafety.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"

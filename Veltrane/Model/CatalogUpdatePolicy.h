@@ -22,7 +22,7 @@
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Model/ReviewedRepositoryRecognition.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 

@@ -1,5 +1,7 @@
 #include "Veltrane/Model/EdenForgejoInstallPolicy.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const EdenForgejoInstallPolicy& policy) {

@@ -10,7 +10,7 @@
 
 #include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {

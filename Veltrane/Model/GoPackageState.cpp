@@ -1,6 +1,7 @@
 #include "Veltrane/Model/GoPackageState.h"
 
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 
 namespace veltrane {
 

@@ -1,5 +1,6 @@
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

@@ -9,7 +9,7 @@
 
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 
 namespace veltrane {

@@ -1,5 +1,7 @@
 #include "Veltrane/Model/HomebrewMigrationExplanation.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const HomebrewMigrationExplanation& explanation) {

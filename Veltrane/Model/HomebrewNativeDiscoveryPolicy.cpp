@@ -5,6 +5,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/Date.h"
+#include "Veltrane/Support/JSON.h"
 
 namespace veltrane {
 

@@ -4,8 +4,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 
 namespace veltrane {
 

@@ -4,8 +4,9 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 

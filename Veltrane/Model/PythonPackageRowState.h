@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Veltrane/Model/PythonEnvironmentCandidate.h"
 #include "Veltrane/Model/PythonOptionalFeatures.h"
 #include "Veltrane/Model/PythonUVProjectOptions.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Support/UUID.h"

@@ -1,6 +1,7 @@
 #include "Veltrane/Model/PythonRuntimeRelease.h"
 
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 
 namespace veltrane {
 

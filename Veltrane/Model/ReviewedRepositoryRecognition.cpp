@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Regex.h"
 
 namespace veltrane {

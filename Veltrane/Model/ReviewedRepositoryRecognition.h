@@ -12,7 +12,7 @@
 
 #include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 
 namespace veltrane {
 

@@ -1,5 +1,7 @@
 #include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const RuntimeOwnerUpdateQualification& qualification) {

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {

@@ -7,6 +7,7 @@
 
 #include "Veltrane/Sources/GitHubReleaseRules.h"
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 

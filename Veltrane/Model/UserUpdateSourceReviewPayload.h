@@ -9,7 +9,7 @@
 #include "Veltrane/Model/UserUpdateSourceKind.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/PluginInventoryCategory.h"
+#include "Veltrane/Model/PluginInventoryCategory.h"
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/CatalogInventoryAdapter.h"

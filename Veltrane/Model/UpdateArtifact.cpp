@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Localization.h"

@@ -4,7 +4,7 @@
 
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

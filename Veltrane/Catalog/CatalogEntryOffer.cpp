@@ -6,9 +6,9 @@
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Data.h"
+#include "Veltrane/Support/ExpectedDigest.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/ExpectedDigest.h"
 
 namespace veltrane {
 

@@ -7,10 +7,10 @@
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Support/ExpectedDigest.h"
 #include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/ExpectedDigest.h"
 #include "Veltrane/Vendors/AdobeRules.h"
 #include "Veltrane/Vendors/MicrosoftRules.h"
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/ExpectedDigest.h"
+#include "Veltrane/Support/ExpectedDigest.h"
 
 #include <optional>
 #include <string>

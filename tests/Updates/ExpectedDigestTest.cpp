@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Updates/CompressedTar.h"
+#include "Veltrane/Services/CompressedTar.h"
 
 namespace veltrane {
 namespace {

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/CompressedTar.h"
+#include "Veltrane/Services/CompressedTar.h"
 
 #include <array>
 #include <string>

@@ -17,8 +17,14 @@ bool isReadable(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0;
 }
 
-// The path with every symbolic link resolved; absent when it cannot be resolved.
-std::optional<std::string> realPath(const std::string& path) {
+std::string resolvingSymbolicLinks(const std::string& path) {
+    return realPathOf(path).value_or(path);
+}
+
+} // namespace
+
+std::optional<std::string> realPathOf(const std::string& path) {
+    // realpath(3) with a null buffer allocates the result, which `free` releases.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
     if (!resolved) {
@@ -27,18 +33,12 @@ std::optional<std::string> realPath(const std::string& path) {
     return std::string(resolved.get());
 }
 
-std::string resolvingSymbolicLinks(const std::string& path) {
-    return realPath(path).value_or(path);
-}
-
-} // namespace
-
 std::string resolvedPath(const URL& fileURL) {
     URL url = fileURL.standardized();
     // Components past the deepest ancestor that resolves, collected from the end.
     std::vector<std::string> unresolved;
     std::optional<std::string> resolved;
-    while (!(resolved = realPath(url.path().empty() ? "/" : url.path()))) {
+    while (!(resolved = realPathOf(url.path().empty() ? "/" : url.path()))) {
         if (url.path() == "/" || url.path().empty()) {
             break;
         }

@@ -3,6 +3,7 @@
 // How two spellings of one file-system location are compared: symbolic links resolved as far as
 // the location exists, and containment of one path in another.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
+
+// The absolute path with every symbolic link, "." and ".." resolved (realpath(3)); absent when
+// some part of it does not exist or cannot be read.
+[[nodiscard]] std::optional<std::string> realPathOf(const std::string& path);
 
 // The path of the standardized URL with symbolic links resolved (as far as they exist).
 [[nodiscard]] std::string resolvedPath(const URL& fileURL);

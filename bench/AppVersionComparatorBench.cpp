@@ -19,9 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionSort.h"
-#include "Veltrane/Sources/VersionText.h"
 #include "Veltrane/Vendors/VendorText.h"
 
 #include "bench/AllocationCounter.h"

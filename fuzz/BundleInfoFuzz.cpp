@@ -9,10 +9,11 @@
 
 #include <algorithm>
 
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
-#include "Veltrane/Services/ApplicationBundleReadings.h"
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Scanning/BundleExecutable.h"
 #include "Veltrane/Services/MachOArchitectures.h"
+#include "Veltrane/Vendors/ApplicationBundleReadings.h"
 
 #include "fuzz/FuzzSupport.h"
 

@@ -5,7 +5,7 @@
 // Input: a report as the system writes it (a one-line JSON header, a line feed, a JSON body).
 // Reports are judged as of 2026-01-10 00:00:00 UTC; the seeds are captured a day earlier.
 
-#include "Veltrane/Services/CrashReport.h"
+#include "Veltrane/Hosted/CrashReport.h"
 
 #include "fuzz/FuzzSupport.h"
 

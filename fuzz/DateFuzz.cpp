@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Veltrane/Services/CrashReport.h"
+#include "Veltrane/Hosted/CrashReport.h"
 #include "Veltrane/Support/Date.h"
 
 #include "fuzz/FuzzSupport.h"

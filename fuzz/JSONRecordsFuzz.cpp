@@ -8,17 +8,17 @@
 #include <array>
 #include <functional>
 
+#include "Veltrane/Hosted/CrashReport.h"
+#include "Veltrane/Hosted/OperationSentinel.h"
+#include "Veltrane/Hosted/UpdateFailureSnapshot.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/IgnoredApplicationRecord.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
 #include "Veltrane/Model/UpdateArtifact.h"
 #include "Veltrane/Model/UpdateSnoozeRecord.h"
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
-#include "Veltrane/Services/CrashReport.h"
 #include "Veltrane/Services/DebugLogTypes.h"
-#include "Veltrane/Services/OperationSentinel.h"
-#include "Veltrane/Services/UpdateFailureSnapshot.h"
 #include "Veltrane/Sources/UserUpdateSourceRecord.h"
 
 #include "fuzz/FuzzSupport.h"

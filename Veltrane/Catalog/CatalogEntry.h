@@ -11,20 +11,20 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogPackagePayload.h"
-#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Model/UpdateArtifact.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
 #include "Veltrane/Vendors/AndroidStudioComponentSources.h"
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 

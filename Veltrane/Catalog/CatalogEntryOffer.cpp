@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Veltrane/Model/ReleaseChannelClassification.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Data.h"
+#include "Veltrane/Support/ExpectedDigest.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/ExpectedDigest.h"
 
 namespace veltrane {
 
@@ -134,6 +136,32 @@ bool offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,
         return true;
     }
     return !isSignedWithTeam(signingStatus, teamIdentifier);
+}
+
+std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry) {
+    if (entry.versionMetadata) {
+        return entry.versionMetadata;
+    }
+    AppVersionMetadata metadata;
+    metadata.marketingVersion = trimmedNonBlank(entry.latestVersion);
+    metadata.build = trimmedNonBlank(entry.latestBuild);
+    metadata.rawSourceValue = trimmedNonBlank(entry.homebrewCaskVersion);
+    const bool isCask = entry.provider == CatalogEntry::Provider::homebrewCask ||
+                        entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask;
+    std::optional<std::string_view> version;
+    if (entry.latestVersion) {
+        version = *entry.latestVersion;
+    }
+    std::optional<std::string_view> token;
+    if (isCask && entry.homebrewCaskToken) {
+        token = *entry.homebrewCaskToken;
+    }
+    metadata.releaseChannel = inferPackageReleaseChannel(version, token);
+    metadata.isActionable = true;
+    if (!metadata.marketingVersion && !metadata.build) {
+        return std::nullopt;
+    }
+    return metadata;
 }
 
 } // namespace veltrane

@@ -19,8 +19,7 @@ namespace veltrane {
 // The entry's own version metadata unchanged; else metadata built from its latest version and
 // build (trimmed, blank counts as absent), its cask version as raw source value and the release
 // channel read from the version (and, for Homebrew cask entries, from the cask token), actionable.
-// None when the entry has neither a version nor a build. (Defined with the bundle inspection
-// rules, which declare it too.)
+// None when the entry has neither a version nor a build.
 [[nodiscard]] std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry);
 
 // The same rule under the name the scan passes use.

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
-#include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogInventoryPolicyProvider.h"
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {

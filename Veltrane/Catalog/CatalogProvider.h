@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogEntry.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Support/Error.h"
 
 namespace veltrane {

@@ -4,14 +4,13 @@
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
-#include "Veltrane/Scanning/ScanRoots.h"
-#include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Support/ExpectedDigest.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/ExpectedDigest.h"
 #include "Veltrane/Vendors/AdobeRules.h"
 #include "Veltrane/Vendors/MicrosoftRules.h"
 
@@ -188,7 +187,18 @@ std::optional<std::string> gitHubRepositoryOfURL(const std::optional<URL>& url) 
 }
 
 const std::set<std::string, std::less<>>& helperApplicationBundleIdentifiers() {
-    return auxiliaryBundleIdentifiers();
+    static const std::set<std::string, std::less<>> identifiers = {
+        "com.anthropic.claude-code-url-handler",
+        "com.logi.optionsplus.driverhost",
+        "com.logi.pluginservice",
+        "com.logitech.manager.uninstaller",
+        "com.nousresearch.hermes.setup",
+        "com.samsung.uninstall",
+        "com.synology.c2identityagent.notify",
+        "com.synology.c2identityagent.uninstaller",
+        "org.python.idle",
+    };
+    return identifiers;
 }
 
 bool isHelperApplication(std::string_view bundleIdentifier) {

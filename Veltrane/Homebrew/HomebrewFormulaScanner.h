@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
 #include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
 
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"

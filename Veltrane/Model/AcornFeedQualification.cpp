@@ -3,9 +3,9 @@
 #include <string>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Platform/BundleInfo.h"
+#include "Veltrane/Support/Digests.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
 
 namespace veltrane {
 

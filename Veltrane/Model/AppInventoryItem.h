@@ -9,25 +9,29 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
-#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
-#include "Veltrane/Homebrew/HomebrewMigrationExplanation.h"
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
+#include "Veltrane/Model/AudioPluginCoverageContext.h"
+#include "Veltrane/Model/CatalogEvidenceOrigin.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
-#include "Veltrane/Model/InventoryRuleEnvironment.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
+#include "Veltrane/Model/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewMigrationExplanation.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 #include "Veltrane/Model/UpdateArtifact.h"
-#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
-#include "Veltrane/Sources/AppVersionComparator.h"
-#include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/UserUpdateSourceReviewPayload.h"
+#include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
 
 namespace veltrane {
+
+// What the rules below read beyond the item; declared in InventoryRuleEnvironment.h.
+struct InventoryRuleEnvironment;
+// The order of two versions; declared in AppVersionComparator.h.
+enum class ComparisonResult : int;
 
 // The kind keys that rows which are not application bundles carry. The `...PathPrefix` texts begin
 // `path`, the `...BundleIdentifierPrefix` texts begin `bundleIdentifier`. The npm and Composer

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifactOffer.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Updates/UpdateInstallerRules.h"

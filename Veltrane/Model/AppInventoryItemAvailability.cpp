@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "Veltrane/App/PreferenceKeys.h"
 #include "Veltrane/AppStore/AppStoreItemRules.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Catalog/NestedInventoryRules.h"
@@ -11,6 +10,7 @@
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Model/CatalogUpdatePolicyRules.h"
 #include "Veltrane/Model/MacAppStoreURL.h"
+#include "Veltrane/Model/PreferenceKeys.h"
 #include "Veltrane/Model/VersionAxis.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Packages/ComposerVersion.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "Veltrane/AppStore/AppStoreItemRules.h"
-#include "Veltrane/Catalog/CatalogInventoryAdapter.h"
+#include "Veltrane/Model/CatalogInventoryAdapter.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"

@@ -10,11 +10,11 @@
 
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Model/InstallReviewConfiguration.h"
 #include "Veltrane/Model/PinnedDigest.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
-#include "Veltrane/Sources/GitHubReleaseRules.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/PublisherTrustRules.h"

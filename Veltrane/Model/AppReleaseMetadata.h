@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "Veltrane/Model/AppReleaseChannel.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 

@@ -4,6 +4,7 @@
 
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 
 namespace veltrane {
 

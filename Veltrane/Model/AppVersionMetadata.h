@@ -7,21 +7,21 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
-#include "Veltrane/Catalog/CoverageUnavailableContext.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
+#include "Veltrane/Model/CargoPackageRowState.h"
+#include "Veltrane/Model/CatalogEvidenceOrigin.h"
+#include "Veltrane/Model/CoverageUnavailableContext.h"
+#include "Veltrane/Model/GoPackageState.h"
+#include "Veltrane/Model/ObsidianReleaseState.h"
+#include "Veltrane/Model/PythonPackageRowState.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
+#include "Veltrane/Model/UnsignedVendorQualification.h"
 #include "Veltrane/Model/UpdateCompatibilityEvidence.h"
-#include "Veltrane/Packages/CargoPackageRowState.h"
-#include "Veltrane/Packages/GoPackageState.h"
-#include "Veltrane/Packages/PythonPackageRowState.h"
-#include "Veltrane/Plugins/ObsidianReleaseState.h"
 #include "Veltrane/Support/Date.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
-#include "Veltrane/Updates/UnsignedVendorQualification.h"
 
 namespace veltrane {
 

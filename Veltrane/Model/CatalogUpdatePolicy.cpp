@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Veltrane/Services/URLSafety.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -11,20 +11,20 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
+#include "Veltrane/Model/AndroidStudioComponentIdentity.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
-#include "Veltrane/Plugins/CatalogPluginSource.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
+#include "Veltrane/Model/CatalogPluginSource.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/ReviewedRepositoryRecognition.h"
 #include "Veltrane/Support/Hashing.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/ReviewedRepositoryRecognition.h"
-#include "Veltrane/Vendors/AndroidStudioComponentIdentity.h"
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
 
 namespace veltrane {
 

@@ -7,9 +7,9 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
+#include "Veltrane/Model/SparkleAppcastEligibility.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
-#include "Veltrane/Sources/SparkleAppcastEligibility.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Veltrane/App/NotificationNames.h"
+#include "Veltrane/Model/NotificationNames.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Model/ObsidianPluginInstallationIdentity.h"
 #include "Veltrane/Platform/UserDefaults.h"
-#include "Veltrane/Plugins/ObsidianPluginInstallationIdentity.h"
 #include "Veltrane/Support/CalendarArithmetic.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"

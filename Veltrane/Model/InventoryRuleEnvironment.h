@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Model/NativeSparkleHostPresentation.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
-#include "Veltrane/Sources/NativeSparkleHostPresentation.h"
 
 namespace veltrane {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Plugins/PluginInventoryCategory.h"
+#include "Veltrane/Model/PluginInventoryCategory.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

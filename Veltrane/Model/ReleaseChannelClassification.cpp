@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

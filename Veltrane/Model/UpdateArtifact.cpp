@@ -5,8 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 

@@ -14,7 +14,7 @@
 
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Error.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 

@@ -5,6 +5,7 @@
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Hashing.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Updates/ReviewedMacOSCeiling.h"
 

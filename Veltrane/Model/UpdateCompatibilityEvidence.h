@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Veltrane/Services/HostArchitecture.h"
-#include "Veltrane/Support/JSON.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {

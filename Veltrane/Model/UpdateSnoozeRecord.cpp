@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Veltrane/App/NotificationNames.h"
+#include "Veltrane/Model/NotificationNames.h"
 #include "Veltrane/Support/Localization.h"
 
 namespace veltrane {

@@ -1,13 +1,15 @@
 #include "Veltrane/Model/VersionTextPrimitives.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -437,6 +439,24 @@ std::optional<std::string> trimmedLowercasedNonBlank(std::optional<std::string_v
 
 bool hasNonBlankText(std::optional<std::string_view> text) {
     return text && !trimmedView(*text).empty();
+}
+
+bool isCalendarDateVersion(std::string_view text) {
+    static const Regex form(R"(20[0-9]{2}\.[0-9]{2}\.[0-9]{2})");
+    if (!form.matchesEntirely(text)) {
+        return false;
+    }
+    const auto number = [&](std::size_t position, std::size_t length) {
+        unsigned value = 0;
+        for (const char digit : text.substr(position, length)) {
+            value = value * 10 + static_cast<unsigned>(digit - '0');
+        }
+        return value;
+    };
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(number(0, 4))},
+                                           std::chrono::month{number(5, 2)},
+                                           std::chrono::day{number(8, 2)}};
+    return date.ok();
 }
 
 } // namespace veltrane

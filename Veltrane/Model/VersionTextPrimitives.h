@@ -81,4 +81,9 @@ trimmedLowercasedNonBlank(std::optional<std::string_view> text);
 // Whether the text is present and not blank.
 [[nodiscard]] bool hasNonBlankText(std::optional<std::string_view> text);
 
+// Whether a text is a date written as a version, "20YY.MM.DD" with two-digit month and day, that
+// names a real day of the Gregorian calendar ("2024.02.29" is one, "2023.02.29" and "2024.2.05"
+// are not).
+[[nodiscard]] bool isCalendarDateVersion(std::string_view text);
+
 } // namespace veltrane

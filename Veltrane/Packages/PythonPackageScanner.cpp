@@ -1,20 +1,17 @@
 #include "Veltrane/Packages/PythonPackageScanner.h"
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <utility>
+
+#include "Veltrane/Support/PathResolution.h"
 
 namespace veltrane {
 
 namespace {
 
 std::string resolvedPathText(const std::filesystem::path& path) {
-    // realpath(3) with a null buffer allocates the result, which `free` releases.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (resolved) {
-        return resolved.get();
+    if (auto resolved = realPathOf(path.string())) {
+        return std::move(*resolved);
     }
     const auto parent = path.parent_path();
     if (parent.empty() || parent == path) {

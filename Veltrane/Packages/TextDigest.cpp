@@ -1,6 +1,6 @@
 #include "Veltrane/Packages/TextDigest.h"
 
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 
 namespace veltrane {
 

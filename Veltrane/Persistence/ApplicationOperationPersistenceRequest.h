@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Persistence/StoredRecords.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/Text.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <type_traits>
 
-#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
-#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
+#include "Veltrane/Model/CatalogEvidenceOrigin.h"
+#include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Persistence/StoredRecords.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Date.h"

@@ -4,13 +4,13 @@
 #include <optional>
 #include <utility>
 
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
-#include "Veltrane/Scanning/ScanRoots.h"
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/Error.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
 
 namespace veltrane {
 

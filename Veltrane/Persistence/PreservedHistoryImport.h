@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Error.h"
 

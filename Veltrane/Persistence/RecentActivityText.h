@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Support/Date.h"
 
 // The plain-text Recent Activity report that the user copies or saves, and the file name proposed

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 

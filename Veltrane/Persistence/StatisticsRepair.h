@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
 #include "Veltrane/Persistence/ModelContainer.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
 
 namespace veltrane {
 

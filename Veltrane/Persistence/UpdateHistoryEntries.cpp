@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "Veltrane/Model/AppInventoryItemPresentation.h"
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 

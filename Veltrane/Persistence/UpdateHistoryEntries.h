@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Persistence/ApplicationOperationPersistenceRequest.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Persistence/OperationDetailParsing.h"
 #include "Veltrane/Support/Date.h"
 

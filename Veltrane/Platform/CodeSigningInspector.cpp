@@ -8,12 +8,11 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
-#include "Veltrane/Services/BundleInfo.h"
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Platform/BundleInfo.h"
+#include "Veltrane/Platform/MacPlatformInfoDictionary.h"
+#include "Veltrane/Support/Digests.h"
+#include "Veltrane/Support/HexByteStrings.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Updates/MacPlatformInfoDictionary.h"
-#include "Veltrane/Vendors/HexByteStrings.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
 
 namespace veltrane {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Hosted/UserNotificationScheduler.h"
+#include "Veltrane/Platform/UserNotificationScheduler.h"
 #include "Veltrane/Support/Error.h"
 
 namespace veltrane {

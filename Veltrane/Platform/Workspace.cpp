@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 
 namespace veltrane {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
-#include "Veltrane/Plugins/ObsidianPluginInstallationIdentity.h"
+#include "Veltrane/Model/ObsidianPluginInstallationIdentity.h"
 
 namespace veltrane {
 

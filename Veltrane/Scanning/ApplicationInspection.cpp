@@ -5,10 +5,11 @@
 
 #include <sys/stat.h>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Support/JobFailure.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"

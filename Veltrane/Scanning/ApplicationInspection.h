@@ -19,6 +19,7 @@
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CatalogUpdateResolution.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
@@ -29,7 +30,6 @@
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
 
 namespace veltrane {
 
@@ -140,10 +140,6 @@ readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionar
 [[nodiscard]] bool isAppStoreInstall(const URL& bundleURL, std::string_view bundleIdentifier);
 
 // --- Offer derivations of a catalog entry ---
-
-// The entry's version metadata, or one built from its latest version and build; none when it
-// names neither.
-[[nodiscard]] std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry);
 
 // Whether installing the entry's offer needs the user's help, for a copy with this signature.
 [[nodiscard]] bool

@@ -6,10 +6,10 @@
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
-#include "Veltrane/Services/BundleInfo.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/NumberText.h"
@@ -232,32 +232,6 @@ bool isAppStoreInstall(const URL& bundleURL, std::string_view bundleIdentifier) 
         }
     }
     return false;
-}
-
-std::optional<AppVersionMetadata> offeredVersionMetadata(const CatalogEntry& entry) {
-    if (entry.versionMetadata) {
-        return entry.versionMetadata;
-    }
-    AppVersionMetadata metadata;
-    metadata.marketingVersion = trimmedNonBlank(entry.latestVersion);
-    metadata.build = trimmedNonBlank(entry.latestBuild);
-    metadata.rawSourceValue = trimmedNonBlank(entry.homebrewCaskVersion);
-    const bool isCask = entry.provider == CatalogEntry::Provider::homebrewCask ||
-                        entry.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask;
-    std::optional<std::string_view> version;
-    if (entry.latestVersion) {
-        version = *entry.latestVersion;
-    }
-    std::optional<std::string_view> token;
-    if (isCask && entry.homebrewCaskToken) {
-        token = *entry.homebrewCaskToken;
-    }
-    metadata.releaseChannel = inferPackageReleaseChannel(version, token);
-    metadata.isActionable = true;
-    if (!metadata.marketingVersion && !metadata.build) {
-        return std::nullopt;
-    }
-    return metadata;
 }
 
 bool offeredUpdateRequiresAssistedInstall(const CatalogEntry& entry,

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "Veltrane/Support/Error.h"
+#include "Veltrane/Support/OneShot.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/RunWithDeadline.h"
+#include "Veltrane/Support/StartGate.h"
+#include "Veltrane/Support/TaskContext.h"
+#include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

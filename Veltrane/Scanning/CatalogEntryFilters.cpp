@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
+
 namespace veltrane {
 
 std::vector<CatalogEntry> catalogEntriesExcludingPrereleases(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Support/CancellationController.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Log.h"

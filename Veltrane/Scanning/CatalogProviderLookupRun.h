@@ -16,10 +16,11 @@
 
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Support/MainExecutor.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 

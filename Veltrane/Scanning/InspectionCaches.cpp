@@ -5,7 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
+#include "Veltrane/Scanning/BundleExecutable.h"
 #include "Veltrane/Services/MachOArchitectures.h"
 
 namespace veltrane {

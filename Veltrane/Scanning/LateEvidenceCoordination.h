@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogEntry.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ScanProgressTasks.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
 #include "Veltrane/Support/JobFailure.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdate.h"
 

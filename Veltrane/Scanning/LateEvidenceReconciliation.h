@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Log.h"

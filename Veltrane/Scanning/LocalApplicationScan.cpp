@@ -5,11 +5,11 @@
 #include <numeric>
 #include <utility>
 
+#include "Veltrane/Scanning/ApplicationCopySelection.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Support/Error.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Vendors/OpenWebStartCompanions.h"
-#include "Veltrane/Views/ApplicationCopySelection.h"
 
 namespace veltrane {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Scanning/LateUpdateEvidenceMerge.h"
 #include "Veltrane/Support/Text.h"
 

@@ -5,7 +5,7 @@
 
 #include <unicode/utf8.h>
 
-#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

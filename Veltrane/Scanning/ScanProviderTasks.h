@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
+#include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Sources/InventorySource.h"
+#include "Veltrane/Updates/UpdateScanCategories.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudDesktopUpdateScanner.h"
 #include "Veltrane/Vendors/AdobeCreativeCloudUpdateScanner.h"
 #include "Veltrane/Vendors/HermesAgentUpdateScanner.h"

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Support/Clock.h"

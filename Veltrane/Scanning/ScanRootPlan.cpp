@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "Veltrane/Support/PathResolution.h"
+
 namespace veltrane {
 
 namespace {

@@ -1,8 +1,6 @@
 #include "Veltrane/Scanning/ScanRoots.h"
 
 #include <array>
-#include <climits>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <set>
@@ -10,10 +8,10 @@
 #include <utility>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Support/Clock.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -26,43 +24,6 @@ constexpr std::string_view systemFolderPrefix = "/System/";
 constexpr std::array<std::string_view, 3> libraryScriptFolders = {
     "Music/Scripts", "Apple TV/Scripts", "iTunes/Scripts"};
 constexpr std::string_view scanRootLogCategory = "scan-root";
-
-bool isReadable(const std::string& path) {
-    return ::access(path.c_str(), R_OK) == 0;
-}
-
-// The path with every symbolic link resolved; absent when it cannot be resolved.
-std::optional<std::string> realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
-
-std::string resolvingSymbolicLinks(const std::string& path) {
-    return realPath(path).value_or(path);
-}
-
-bool isCoveredByKey(const std::string& key, const std::vector<std::string>& rootKeys) {
-    for (const auto& root : rootKeys) {
-        if (key == root ||
-            (key.size() > root.size() && key.starts_with(root) && key[root.size()] == '/')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool containsFileSystemRoot(const std::vector<std::string>& rootKeys) {
-    for (const auto& root : rootKeys) {
-        if (root == "/") {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool isDirectory(const URL& url) {
     struct stat status {};
@@ -87,7 +48,7 @@ std::vector<bool> insideFlags(const std::vector<URL>& roots, const std::vector<U
     std::vector<bool> flags;
     flags.reserve(roots.size());
     for (const auto& root : roots) {
-        flags.push_back(isCoveredByKey(text::lowercased(resolvedPath(root)), folderKeys));
+        flags.push_back(isPathAtOrBelowAny(text::lowercased(resolvedPath(root)), folderKeys));
     }
     return flags;
 }
@@ -99,25 +60,6 @@ void report(LogSink* log, LogLevel level, std::string message) {
 }
 
 } // namespace
-
-std::string resolvedPath(const URL& fileURL) {
-    URL url = fileURL.standardized();
-    // Components past the deepest ancestor that resolves, collected from the end.
-    std::vector<std::string> unresolved;
-    std::optional<std::string> resolved;
-    while (!(resolved = realPath(url.path().empty() ? "/" : url.path()))) {
-        if (url.path() == "/" || url.path().empty()) {
-            break;
-        }
-        unresolved.push_back(url.lastPathComponent());
-        url = url.deletingLastPathComponent();
-    }
-    URL result = URL::fileURL(resolved.value_or(url.path().empty() ? "/" : url.path()), true);
-    for (auto component = unresolved.rbegin(); component != unresolved.rend(); ++component) {
-        result = result.appendingPathComponent(*component, true);
-    }
-    return result.standardized().path();
-}
 
 ScanRootEnvironment currentScanRootEnvironment() {
     ScanRootEnvironment environment;
@@ -342,41 +284,6 @@ std::vector<URL> rootsInsideFolders(const std::vector<URL>& roots,
         }
     }
     return result;
-}
-
-std::string canonicalPathKey(const URL& fileURL) {
-    URL url = fileURL.standardized();
-    // Missing or unreadable trailing components, collected from the end.
-    std::vector<std::string> unreadable;
-    while (url.path() != "/" && !url.path().empty() && !isReadable(url.path())) {
-        unreadable.push_back(url.lastPathComponent());
-        url = url.deletingLastPathComponent();
-    }
-    std::string path = url.path().empty() ? "/" : url.path();
-    URL resolved = URL::fileURL(resolvingSymbolicLinks(path), true);
-    for (auto component = unreadable.rbegin(); component != unreadable.rend(); ++component) {
-        resolved = resolved.appendingPathComponent(*component, true);
-    }
-    return text::lowercased(resolved.standardized().path());
-}
-
-bool isPathCoveredByRoots(std::string_view path, const std::vector<std::string>& rootPaths) {
-    if (!path.starts_with('/') || rootPaths.empty()) {
-        return false;
-    }
-    std::vector<std::string> rootKeys;
-    rootKeys.reserve(rootPaths.size());
-    for (const auto& root : rootPaths) {
-        rootKeys.push_back(canonicalPathKey(URL::fileURL(root, true)));
-    }
-    URL url = URL::fileURL(std::string(path), true).standardized();
-    while (url.path() != "/" && !url.path().empty()) {
-        if (isCoveredByKey(canonicalPathKey(url), rootKeys)) {
-            return true;
-        }
-        url = url.deletingLastPathComponent();
-    }
-    return containsFileSystemRoot(rootKeys);
 }
 
 UniqueURLs uniqueURLsByStandardizedPath(const std::vector<URL>& urls) {

@@ -129,18 +129,6 @@ std::vector<std::string> removeAdditionalScanFolder(std::string_view rawPath,
 [[nodiscard]] std::vector<URL> rootsInsideFolders(const std::vector<URL>& roots,
                                                   const std::vector<URL>& folders);
 
-// The key under which two spellings of one location compare equal: the standardized path with
-// symbolic links resolved on its deepest readable ancestor (the unreadable rest appended as it
-// stands), lower-cased. Locations that do not exist yet still get a stable key. Reads the file
-// system; never fails.
-[[nodiscard]] std::string canonicalPathKey(const URL& fileURL);
-
-// Whether `path` is one of the roots or lies below one, compared by canonical keys, walking up
-// through the path's ancestors so a link anywhere on the way is seen through. A relative path is
-// never covered; an empty root list covers nothing; the root "/" covers everything.
-[[nodiscard]] bool isPathCoveredByRoots(std::string_view path,
-                                        const std::vector<std::string>& rootPaths);
-
 struct UniqueURLs {
     std::vector<URL> urls;
     std::size_t removedCount = 0;
@@ -154,8 +142,5 @@ struct UniqueURLs {
 // Known bundle sizes by resolved bundle path. A path seen with two different sizes is left out.
 [[nodiscard]] std::unordered_map<std::string, std::int64_t>
 fileSizesByResolvedBundlePath(const std::vector<AppInventoryItem>& items);
-
-// The path of the standardized URL with symbolic links resolved (as far as they exist).
-[[nodiscard]] std::string resolvedPath(const URL& fileURL);
 
 } // namespace veltrane

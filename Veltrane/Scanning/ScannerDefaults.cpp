@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "Veltrane/App/PreferenceKeys.h"
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Model/PreferenceKeys.h"
 #include "Veltrane/Services/DebugLogWriter.h"
 #include "Veltrane/Support/Text.h"
 
@@ -24,18 +25,7 @@ std::string_view reviewedApplicationName(ReviewedHomebrewIdentityApplication app
 } // namespace
 
 const std::set<std::string, std::less<>>& auxiliaryBundleIdentifiers() {
-    static const std::set<std::string, std::less<>> identifiers = {
-        "com.anthropic.claude-code-url-handler",
-        "com.logi.optionsplus.driverhost",
-        "com.logi.pluginservice",
-        "com.logitech.manager.uninstaller",
-        "com.nousresearch.hermes.setup",
-        "com.samsung.uninstall",
-        "com.synology.c2identityagent.notify",
-        "com.synology.c2identityagent.uninstaller",
-        "org.python.idle",
-    };
-    return identifiers;
+    return helperApplicationBundleIdentifiers();
 }
 
 bool isAuxiliaryBundleIdentifier(std::string_view bundleIdentifier) {

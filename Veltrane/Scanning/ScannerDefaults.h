@@ -24,7 +24,8 @@ class VeltraneDebugLogWriter;
 
 // ---- Static bundle-identifier tables (compared with the lower-cased bundle identifier) ----
 
-// Helper, uninstaller and URL-handler bundles that are never inventory rows of their own.
+// Helper, uninstaller and URL-handler bundles that are never inventory rows of their own: the
+// catalog's helper-application table (helperApplicationBundleIdentifiers).
 [[nodiscard]] const std::set<std::string, std::less<>>& auxiliaryBundleIdentifiers();
 // Every helper of one compatibility layer shares this prefix; consulted beside the set above.
 inline constexpr std::string_view crossOverHelperBundleIdentifierPrefix =

@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogProviderLookup.h"

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogProvider.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/ScanProgress.h"
 #include "Veltrane/Scanning/CatalogProviderLookupRun.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Scanning/LateEvidenceReconciliation.h"
 #include "Veltrane/Scanning/ProviderResultMerge.h"
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Scanning/UpdateSourcePassTasks.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"

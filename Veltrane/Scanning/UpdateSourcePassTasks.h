@@ -10,8 +10,12 @@
 #include <stop_token>
 #include <vector>
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
+#include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Scanning/LateEvidenceCoordination.h"
 #include "Veltrane/Sources/InventorySource.h"
+#include "Veltrane/Updates/UpdateScanCategories.h"
 
 namespace veltrane {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Support/UUID.h"
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
 
 namespace veltrane {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Support/URL.h"
 

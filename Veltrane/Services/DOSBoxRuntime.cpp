@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/Text.h"
 

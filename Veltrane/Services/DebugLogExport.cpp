@@ -4,9 +4,9 @@
 #include <array>
 
 #include "Veltrane/Services/DebugLogWriter.h"
+#include "Veltrane/Services/UpdateRunTimingStore.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/Localization.h"
-#include "Veltrane/Updates/UpdateRunTimingStore.h"
 
 namespace veltrane {
 

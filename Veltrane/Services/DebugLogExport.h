@@ -8,12 +8,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Platform/UserDefaults.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Services/DebugLogModeChange.h"
 #include "Veltrane/Services/DebugLogTypes.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 #include "Veltrane/Support/Data.h"
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

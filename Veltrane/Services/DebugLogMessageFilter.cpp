@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "Veltrane/App/DebugLogFigure.h"
+#include "Veltrane/Services/DebugLogFigure.h"
 
 namespace veltrane {
 namespace {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Services/DebugLogFiles.h"
 #include "Veltrane/Services/DebugLogTypes.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/UUID.h"
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

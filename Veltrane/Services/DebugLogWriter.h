@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 #include "Veltrane/Services/DebugLogMode.h"
 #include "Veltrane/Services/DebugLogStore.h"
 #include "Veltrane/Services/DebugLogTypes.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/SerialQueue.h"
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

@@ -14,11 +14,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
+#include "Veltrane/Services/UpdateInstallationError.h"
 #include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/UUID.h"
-#include "Veltrane/Updates/UpdateInstallationError.h"
 
 namespace veltrane {
 

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 

@@ -4,9 +4,10 @@
 #include <optional>
 #include <system_error>
 
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/Data.h"
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/RegularFile.h"
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
 
 namespace veltrane {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/PropertyList.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
 
 namespace veltrane {
 

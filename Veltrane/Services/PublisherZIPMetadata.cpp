@@ -18,6 +18,7 @@
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/LittleEndian.h"
 #include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Support/Text.h"
 
@@ -366,15 +367,6 @@ std::optional<PublisherZIPMetadata::LocalFileStamp> regularFileStamp(const std::
     };
 }
 
-std::optional<std::string> resolvedPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
-
 Data readFileRange(const std::string& path, std::int64_t start, std::int64_t length) {
     try {
         const OpenedRegularFile file = openRegularFileForReading(path, SymbolicLinks::refuse);
@@ -408,7 +400,7 @@ PublisherZIPMetadata::localArchiveLoader(URL placeholderURL, URL fileURL, LocalF
         const std::string path = fileURL.fileSystemPath().string();
         const auto current = regularFileStamp(path);
         require(current.has_value() && *current == stamp);
-        const auto resolved = resolvedPath(path);
+        const auto resolved = realPathOf(path);
         require(resolved.has_value() && *resolved == path);
 
         const auto rangeHeader = request.value("Range");
@@ -452,7 +444,7 @@ Data PublisherZIPMetadata::readLocalArchiveMember(std::string_view name, const U
     require(fileURL.isFileURL());
     const URL standardized = fileURL.standardized();
     const std::string path = standardized.fileSystemPath().string();
-    const auto resolved = resolvedPath(path);
+    const auto resolved = realPathOf(path);
     require(resolved.has_value() && *resolved == path);
     const auto stamp = regularFileStamp(path);
     require(stamp.has_value() && stamp->size >= 1 && stamp->size <= maximumArchiveSize);

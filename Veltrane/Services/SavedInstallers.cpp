@@ -8,8 +8,8 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "Veltrane/Services/DownloadDestination.h"
 #include "Veltrane/Support/UUID.h"
-#include "Veltrane/Updates/DownloadDestination.h"
 
 namespace veltrane {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "Veltrane/Platform/UserLibrary.h"
+#include "Veltrane/Services/DownloadDestination.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Updates/DownloadDestination.h"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
 #include "Veltrane/Services/URLSafety.h"
 
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "Veltrane/Hosted/UserNotificationScheduler.h"
+#include "Veltrane/Platform/UserNotificationScheduler.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Log.h"
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "Veltrane/App/APIBaseURL.h"
+#include "Veltrane/Services/APIBaseURL.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/NumberText.h"
 #include "Veltrane/Support/Text.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Veltrane/Platform/HostFacts.h"
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 
 namespace veltrane {
 

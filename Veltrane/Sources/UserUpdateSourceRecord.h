@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "Veltrane/Sources/UserUpdateSourceKind.h"
+#include "Veltrane/Model/UserUpdateSourceKind.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"

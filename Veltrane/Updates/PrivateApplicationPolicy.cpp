@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "Veltrane/Model/AppInventoryItem.h"
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 

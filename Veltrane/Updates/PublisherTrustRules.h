@@ -4,9 +4,9 @@
 #include <span>
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/ReviewedRepositoryRecognition.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/ReviewedRepositoryRecognition.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 
 namespace veltrane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Veltrane/Updates/UpdateRunTimingSummary.h"
+#include "Veltrane/Services/UpdateRunTimingSummary.h"
 
 namespace veltrane {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/PluginInventoryCategory.h"
 #include "Veltrane/Platform/UserDefaults.h"
-#include "Veltrane/Plugins/PluginInventoryCategory.h"
 
 namespace veltrane {
 

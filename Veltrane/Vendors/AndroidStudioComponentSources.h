@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/AndroidStudioComponentInstallationPolicy.h"
 #include "Veltrane/Support/Hashing.h"
 #include "Veltrane/Support/JSON.h"
-#include "Veltrane/Vendors/AndroidStudioComponentInstallationPolicy.h"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
 #include "Veltrane/Vendors/CascadeurApplicationBundle.h"
 
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 
 namespace veltrane {
 

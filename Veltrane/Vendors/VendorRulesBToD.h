@@ -4,8 +4,8 @@
 
 #include "Veltrane/Model/AppInventoryItemFwd.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
 
 namespace veltrane {
 

@@ -1,11 +1,5 @@
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
-
-#include "Veltrane/Support/Regex.h"
-
 namespace veltrane {
 
 std::optional<ReviewedInstalledExecutable>
@@ -51,34 +45,6 @@ bool isOfficialChromeStableDownload(const AppInventoryItem& /*item*/) {
 
 bool isVerifiedFileUtilsItem(const AppInventoryItem& /*item*/) {
     return false;
-}
-
-bool isCalendarDateVersion(std::string_view text) {
-    static const Regex form(R"(20[0-9]{2}\.[0-9]{2}\.[0-9]{2})");
-    if (!form.matchesEntirely(text)) {
-        return false;
-    }
-    const auto number = [&](std::size_t position, std::size_t length) {
-        unsigned value = 0;
-        for (const char digit : text.substr(position, length)) {
-            value = value * 10 + static_cast<unsigned>(digit - '0');
-        }
-        return value;
-    };
-    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(number(0, 4))},
-                                           std::chrono::month{number(5, 2)},
-                                           std::chrono::day{number(8, 2)}};
-    return date.ok();
-}
-
-bool appStoreReceiptExists(const URL& bundleURL) {
-    if (!bundleURL.isFileURL()) {
-        return false;
-    }
-    const std::filesystem::path receipt = bundleURL.fileSystemPath() / appStoreReceiptRelativePath;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(receipt, error);
-    return !error && std::filesystem::exists(status);
 }
 
 } // namespace veltrane

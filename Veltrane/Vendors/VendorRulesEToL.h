@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
+#include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
-#include "Veltrane/Vendors/ReviewedInstalledExecutable.h"
 
 namespace veltrane {
 
@@ -50,19 +50,5 @@ matchingInstalledRelease(const EdenForgejoInstallPolicy& policy, const AppInvent
 
 // Answers as for an unverified copy until the FileUtils rules are built.
 [[nodiscard]] bool isVerifiedFileUtilsItem(const AppInventoryItem& item);
-
-// Whether a text is a date written as a version, "20YY.MM.DD" with two-digit month and day, that
-// names a real day of the Gregorian calendar ("2024.02.29" is one, "2023.02.29" and "2024.2.05"
-// are not).
-[[nodiscard]] bool isCalendarDateVersion(std::string_view text);
-
-// The App Store receipt inside an application bundle, relative to the bundle folder.
-inline constexpr std::string_view appStoreReceiptRelativePath = "Contents/_MASReceipt/receipt";
-
-// Whether the application bundle at `bundleURL` (a file URL) holds an App Store receipt: something
-// exists at appStoreReceiptRelativePath inside it (a symbolic link there counts, as it does for a
-// file-attribute read). False for a URL that is no file URL and for any read failure. Reads the
-// file system; never fails.
-[[nodiscard]] bool appStoreReceiptExists(const URL& bundleURL);
 
 } // namespace veltrane

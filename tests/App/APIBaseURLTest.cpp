@@ -1,4 +1,4 @@
-#include "Veltrane/App/APIBaseURL.h"
+#include "Veltrane/Services/APIBaseURL.h"
 
 #include <gtest/gtest.h>
 

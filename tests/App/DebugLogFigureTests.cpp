@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/App/DebugLogFigure.h"
+#include "Veltrane/Services/DebugLogFigure.h"
 
 namespace veltrane {
 namespace {

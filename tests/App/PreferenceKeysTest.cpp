@@ -1,4 +1,4 @@
-#include "Veltrane/App/PreferenceKeys.h"
+#include "Veltrane/Model/PreferenceKeys.h"
 
 #include <gtest/gtest.h>
 

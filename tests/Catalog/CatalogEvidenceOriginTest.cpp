@@ -1,4 +1,4 @@
-#include "Veltrane/Catalog/CatalogEvidenceOrigin.h"
+#include "Veltrane/Model/CatalogEvidenceOrigin.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 
 #include <iterator>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Veltrane/Catalog/CoverageUnavailableContext.h"
+#include "Veltrane/Model/CoverageUnavailableContext.h"
 
 #include <string>
 

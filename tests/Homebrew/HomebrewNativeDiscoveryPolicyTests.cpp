@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Homebrew/HomebrewAdoptionCandidate.h"
-#include "Veltrane/Homebrew/HomebrewMigrationExplanation.h"
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
-#include "Veltrane/Homebrew/HomebrewTapTrustRequirement.h"
+#include "Veltrane/Model/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewMigrationExplanation.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
+#include "Veltrane/Model/HomebrewTapTrustRequirement.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Veltrane/Hosted/BetaDiagnosticLogEntry.h"
+#include "Veltrane/Services/BetaDiagnosticLogEntry.h"
 
 namespace veltrane {
 namespace {

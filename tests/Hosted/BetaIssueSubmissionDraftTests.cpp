@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
-#include "Veltrane/Persistence/ApplicationOperationRecordSnapshot.h"
+#include "Veltrane/Model/ApplicationOperationRecordSnapshot.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/UpdateArtifactOffer.h"
 
 #include "tests/support/InventoryItemFixtures.h"

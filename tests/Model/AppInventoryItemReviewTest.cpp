@@ -9,6 +9,7 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/InstallReviewConfiguration.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

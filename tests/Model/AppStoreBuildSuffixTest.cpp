@@ -6,6 +6,7 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/VersionAxis.h"
+#include "Veltrane/Sources/AppVersionComparator.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Model/MacAppStoreURL.h"
 
 #include "tests/support/InventoryItemFixtures.h"

@@ -1,4 +1,4 @@
-#include "Veltrane/Model/ApplicationUpdateLifecycleState.h"
+#include "Veltrane/Updates/ApplicationUpdateLifecycleState.h"
 
 #include <set>
 #include <string>

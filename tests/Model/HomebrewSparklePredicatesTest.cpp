@@ -10,7 +10,7 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
-#include "Veltrane/Sources/NativeSparkleHostPresentation.h"
+#include "Veltrane/Model/NativeSparkleHostPresentation.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 #include "tests/support/RecordChecks.h"

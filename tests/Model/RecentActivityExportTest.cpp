@@ -1,4 +1,4 @@
-#include "Veltrane/Model/RecentActivityExport.h"
+#include "Veltrane/Persistence/RecentActivityExport.h"
 
 #include <chrono>
 #include <string>

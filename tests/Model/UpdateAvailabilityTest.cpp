@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/App/PreferenceKeys.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
+#include "Veltrane/Model/PreferenceKeys.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

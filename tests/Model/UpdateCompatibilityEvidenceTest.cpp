@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Support/JSON.h"
+
 namespace veltrane {
 namespace {
 

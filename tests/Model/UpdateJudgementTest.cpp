@@ -1,4 +1,4 @@
-#include "Veltrane/Model/UpdateJudgement.h"
+#include "Veltrane/Updates/UpdateJudgement.h"
 
 #include <functional>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/App/NotificationNames.h"
+#include "Veltrane/Model/NotificationNames.h"
 
 namespace veltrane {
 namespace {

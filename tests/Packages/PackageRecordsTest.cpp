@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Packages/CargoPackageRowState.h"
-#include "Veltrane/Packages/GoPackageState.h"
-#include "Veltrane/Packages/PythonPackageRowState.h"
-#include "Veltrane/Packages/PythonRuntimeRelease.h"
+#include "Veltrane/Model/CargoPackageRowState.h"
+#include "Veltrane/Model/GoPackageState.h"
+#include "Veltrane/Model/PythonPackageRowState.h"
+#include "Veltrane/Model/PythonRuntimeRelease.h"
 #include "Veltrane/Support/JSON.h"
 
 namespace veltrane {

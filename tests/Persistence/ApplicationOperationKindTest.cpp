@@ -1,4 +1,4 @@
-#include "Veltrane/Persistence/ApplicationOperationKind.h"
+#include "Veltrane/Model/ApplicationOperationKind.h"
 
 #include <string>
 

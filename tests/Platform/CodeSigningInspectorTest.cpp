@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/Sandbox.h"

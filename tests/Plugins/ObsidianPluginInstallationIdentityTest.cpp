@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/ObsidianPluginInstallationIdentity.h"
+#include "Veltrane/Model/ObsidianPluginInstallationIdentity.h"
 
 #include <filesystem>
 #include <string>

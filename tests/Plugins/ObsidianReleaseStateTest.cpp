@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/ObsidianReleaseState.h"
+#include "Veltrane/Model/ObsidianReleaseState.h"
 
 #include <gtest/gtest.h>
 

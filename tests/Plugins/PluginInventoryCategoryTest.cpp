@@ -1,4 +1,4 @@
-#include "Veltrane/Plugins/PluginInventoryCategory.h"
+#include "Veltrane/Model/PluginInventoryCategory.h"
 
 #include <optional>
 #include <string>

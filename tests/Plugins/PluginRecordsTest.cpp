@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Plugins/AudioPluginCoverageContext.h"
-#include "Veltrane/Plugins/CatalogPluginSource.h"
+#include "Veltrane/Model/AudioPluginCoverageContext.h"
+#include "Veltrane/Model/CatalogPluginSource.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
-#include "Veltrane/Services/BundleInfo.h"
 
 #include "tests/Scanning/InspectionTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -9,6 +9,7 @@
 #include "Veltrane/Persistence/PersistenceSnapshot.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Support/ManualMainExecutor.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
-#include "Veltrane/Services/BundleInfo.h"
 
 #include "tests/Scanning/InspectionTestSupport.h"
 

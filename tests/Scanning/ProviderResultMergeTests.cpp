@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Homebrew/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Scanning/ProviderResultMerge.h"
 
 #include "tests/Scanning/CatalogProviderTestSupport.h"

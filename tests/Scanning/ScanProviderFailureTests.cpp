@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Scanning/ScanProviderFailure.h"
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Support/Error.h"
 

@@ -6,6 +6,7 @@
 
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ScanRoots.h"
+#include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Text.h"
 
 #include "tests/support/InventoryItemFixtures.h"

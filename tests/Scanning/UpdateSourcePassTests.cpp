@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Packages/PythonPackageSource.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"

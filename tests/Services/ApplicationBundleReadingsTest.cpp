@@ -1,4 +1,4 @@
-#include "Veltrane/Services/ApplicationBundleReadings.h"
+#include "Veltrane/Vendors/ApplicationBundleReadings.h"
 
 #include <filesystem>
 #include <string>

@@ -1,10 +1,11 @@
-#include "Veltrane/Services/BundleInfo.h"
+#include "Veltrane/Platform/BundleInfo.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "Veltrane/Platform/CodeSigningInspector.h"
+#include "Veltrane/Scanning/BundleExecutable.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/Sandbox.h"

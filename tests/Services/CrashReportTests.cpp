@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include "Veltrane/Services/CrashReport.h"
+#include "Veltrane/Hosted/CrashReport.h"
 
 #include "tests/support/Sandbox.h"
 

@@ -5,8 +5,8 @@
 
 #include "Veltrane/Services/DebugLogExport.h"
 #include "Veltrane/Services/DebugLogWriter.h"
+#include "Veltrane/Services/UpdateRunTimingStore.h"
 #include "Veltrane/Support/FileIO.h"
-#include "Veltrane/Updates/UpdateRunTimingStore.h"
 
 #include "tests/support/Sandbox.h"
 

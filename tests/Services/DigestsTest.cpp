@@ -1,4 +1,4 @@
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Veltrane/Services/DiskImageLicenseAgreement.h"
+#include "Veltrane/Updates/DiskImageLicenseAgreement.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "Veltrane/Platform/CodeSigningInspector.h"
-#include "Veltrane/Updates/UpdateInstallationError.h"
+#include "Veltrane/Services/UpdateInstallationError.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/Sandbox.h"

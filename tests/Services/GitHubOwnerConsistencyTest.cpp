@@ -1,4 +1,4 @@
-#include "Veltrane/Services/GitHubOwnerConsistency.h"
+#include "Veltrane/Sources/GitHubOwnerConsistency.h"
 
 #include <gtest/gtest.h>
 

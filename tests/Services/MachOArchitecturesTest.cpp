@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/NamedPipe.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Hosted/OperationIncident.h"
+#include "Veltrane/Hosted/OperationSentinel.h"
 #include "Veltrane/Services/BuildInfo.h"
-#include "Veltrane/Services/OperationIncident.h"
-#include "Veltrane/Services/OperationSentinel.h"
 
 #include "tests/support/LogCapture.h"
 

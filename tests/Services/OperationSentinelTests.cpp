@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Services/OperationSentinel.h"
+#include "Veltrane/Hosted/OperationSentinel.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 #include "tests/support/LogCapture.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include "Veltrane/Hosted/ClientMetricFailureCode.h"
+#include "Veltrane/Hosted/UpdateFailureSnapshot.h"
 #include "Veltrane/Packages/TextDigest.h"
-#include "Veltrane/Services/UpdateFailureSnapshot.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/UpdateVerificationError.h"

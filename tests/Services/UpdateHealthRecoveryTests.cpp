@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Services/UpdateHealthRecovery.h"
+#include "Veltrane/Views/UpdateHealthRecovery.h"
 
 #include "tests/support/LogCapture.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionSort.h"
-#include "Veltrane/Sources/VersionText.h"
 #include "Veltrane/Support/Regex.h"
 
 namespace veltrane {

@@ -1,4 +1,4 @@
-#include "Veltrane/Sources/GitHubReleaseRules.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Veltrane/Sources/UserUpdateSourceReviewPayload.h"
+#include "Veltrane/Model/UserUpdateSourceReviewPayload.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Veltrane/Sources/VersionText.h"
+#include "Veltrane/Services/VersionText.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/DownloadDestination.h"
+#include "Veltrane/Services/DownloadDestination.h"
 
 #include <filesystem>
 #include <fstream>

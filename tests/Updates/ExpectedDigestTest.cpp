@@ -1,11 +1,11 @@
-#include "Veltrane/Updates/ExpectedDigest.h"
+#include "Veltrane/Support/ExpectedDigest.h"
 
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Updates/CompressedTar.h"
+#include "Veltrane/Services/CompressedTar.h"
 
 namespace veltrane {
 namespace {

@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/MacPlatformInfoDictionary.h"
+#include "Veltrane/Platform/MacPlatformInfoDictionary.h"
 
 #include <gtest/gtest.h>
 

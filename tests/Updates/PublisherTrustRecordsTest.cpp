@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Updates/ReviewedReleaseIdentity.h"
-#include "Veltrane/Updates/RuntimeOwnerUpdateQualification.h"
-#include "Veltrane/Updates/UnsignedVendorQualification.h"
-#include "Veltrane/Updates/UpdatePublisherIdentity.h"
+#include "Veltrane/Model/ReviewedReleaseIdentity.h"
+#include "Veltrane/Model/RuntimeOwnerUpdateQualification.h"
+#include "Veltrane/Model/UnsignedVendorQualification.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 
 #include "tests/support/RecordChecks.h"
 

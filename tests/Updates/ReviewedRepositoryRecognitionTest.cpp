@@ -1,4 +1,4 @@
-#include "Veltrane/Updates/ReviewedRepositoryRecognition.h"
+#include "Veltrane/Model/ReviewedRepositoryRecognition.h"
 
 #include <array>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "Veltrane/Updates/ReviewedSniffnetWrapper.h"
+#include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Services/Digests.h"
+#include "Veltrane/Support/Digests.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/Sandbox.h"

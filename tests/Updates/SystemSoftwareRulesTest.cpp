@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/CatalogNestedItemIdentity.h"
 #include "Veltrane/Model/AppInventoryItem.h"
+#include "Veltrane/Model/CatalogNestedItemIdentity.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

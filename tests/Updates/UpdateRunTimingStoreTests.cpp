@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Veltrane/Updates/UpdateRunTimingStore.h"
+#include "Veltrane/Services/UpdateRunTimingStore.h"
 
 #include "tests/support/Sandbox.h"
 

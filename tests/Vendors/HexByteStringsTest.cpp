@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/HexByteStrings.h"
+#include "Veltrane/Support/HexByteStrings.h"
 
 #include <gtest/gtest.h>
 

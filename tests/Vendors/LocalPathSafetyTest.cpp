@@ -1,4 +1,4 @@
-#include "Veltrane/Vendors/LocalPathSafety.h"
+#include "Veltrane/Support/LocalPathSafety.h"
 
 #include <string>
 #include <vector>

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Vendors/AndroidStudioComponentIdentity.h"
-#include "Veltrane/Vendors/BlackmagicInstallerOwnership.h"
-#include "Veltrane/Vendors/EdenForgejoInstallPolicy.h"
-#include "Veltrane/Vendors/FileUtilsEdition.h"
+#include "Veltrane/Model/AndroidStudioComponentIdentity.h"
+#include "Veltrane/Model/BlackmagicInstallerOwnership.h"
+#include "Veltrane/Model/EdenForgejoInstallPolicy.h"
+#include "Veltrane/Model/FileUtilsEdition.h"
 
 #include "tests/support/RecordChecks.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Vendors/AndroidStudioRules.h"
 #include "Veltrane/Vendors/VendorRulesEToL.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Veltrane/Views/ApplicationCopySelection.h"
+#include "Veltrane/Scanning/ApplicationCopySelection.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

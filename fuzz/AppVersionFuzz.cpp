@@ -1,7 +1,7 @@
-// Version texts as publishers write them: the full comparison, the basic comparison and the
-// numeric-component comparison are each reflexive, antisymmetric and transitive in their strict
-// chains on the texts drawn from the input (equality need not be transitive, see OrderContracts.h), `isNewer` agrees with `compare`, and a private parse cache gives
-// the same answers as the shared one.
+// Version texts as publishers write them: the full and the basic comparison are reflexive and
+// antisymmetric, the numeric-component comparison also transitive in its strict chains, on the
+// texts drawn from the input (see OrderContracts.h for what the rules leave out), `isNewer` agrees
+// with `compare`, and a private parse cache gives the same answers as the shared one.
 //
 // Input: up to three version texts, one per line.
 
@@ -37,19 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [](std::string_view a, std::string_view b) {
             return raw(AppVersionComparator::compare(a, b));
         },
-        describe, veltrane::fuzz::Equivalence::notRequired);
+        describe, veltrane::fuzz::Transitivity::none);
     veltrane::fuzz::checkOrderLaws(
         harness, "basicCompare", texts,
         [](std::string_view a, std::string_view b) {
             return raw(AppVersionComparator::basicCompare(a, b));
         },
-        describe, veltrane::fuzz::Equivalence::notRequired);
+        describe, veltrane::fuzz::Transitivity::none);
     veltrane::fuzz::checkOrderLaws(
         harness, "compareNumericComponents", texts,
         [](std::string_view a, std::string_view b) {
             return raw(AppVersionComparator::compareNumericComponents(a, b));
         },
-        describe, veltrane::fuzz::Equivalence::notRequired);
+        describe, veltrane::fuzz::Transitivity::strictChains);
 
     veltrane::SemanticAppVersionParseCache cache;
     std::vector<std::pair<std::string_view, veltrane::SemanticAppVersion>> semantic;

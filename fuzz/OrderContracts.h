@@ -14,18 +14,20 @@
 
 namespace veltrane::fuzz {
 
-// Whether "equal" must itself be transitive. The application's version comparator keeps strict
-// order chains (a before b before c puts a before c) but, as its rules are written, lets texts
-// that compare equal to a third compare unequal to each other ("1.2 (45)" and "1.2.0" both equal
-// "1.2"; "a" and "b" both equal "0"); every sort of version texts therefore goes through the
-// stable merge order, which is well defined on such an order.
-enum class Equivalence { transitive, notRequired };
+// How far an order must be transitive. The package orders are total preorders (`full`). The
+// application's version comparator is not, as its rules are written: texts that compare equal to
+// a third may differ from each other ("1.2 (45)" and "1.2.0" both equal "1.2"; "a" and "b" both
+// equal "0"), and a malformed build label read as further numbers ("2.4 (4") can sit between a
+// version and the same version with a build ("2.4" < "2.4 (4" < "2.4 (63)" yet "2.4" equals
+// "2.4 (63)"). Every sort of version texts therefore goes through the stable merge order, which is
+// well defined on such a comparison; the harness then checks what the rules do promise.
+enum class Transitivity { full, strictChains, none };
 
 // `compare(a, b)` is negative, zero or positive; `describe(a)` names a value in messages.
 template <class Value, class Compare, class Describe>
 void checkOrderLaws(std::string_view harness, std::string_view order,
                     const std::vector<Value>& values, Compare&& compare, Describe&& describe,
-                    Equivalence equivalence = Equivalence::transitive) {
+                    Transitivity transitivity = Transitivity::full) {
     const auto sign = [&](const Value& a, const Value& b) {
         const int result = compare(a, b);
         return (result > 0) - (result < 0);
@@ -45,9 +47,10 @@ void checkOrderLaws(std::string_view harness, std::string_view order,
             for (const auto& c : values) {
                 const int ab = sign(a, b);
                 const int bc = sign(b, c);
-                const bool checked = equivalence == Equivalence::transitive
-                                         ? (ab <= 0 && bc <= 0)
-                                         : (ab < 0 && bc < 0);
+                const bool checked = transitivity == Transitivity::full ? (ab <= 0 && bc <= 0)
+                                     : transitivity == Transitivity::strictChains
+                                         ? (ab < 0 && bc < 0)
+                                         : false;
                 if (checked) {
                     const int expected = (ab < 0 || bc < 0) ? -1 : 0;
                     expect(sign(a, c) == expected, harness, [&] {

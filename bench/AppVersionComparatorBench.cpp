@@ -4,7 +4,12 @@
 //
 // Each iteration runs a whole sweep of comparisons; the "per_op" counter is the time of one
 // comparison (or one primitive call) and "allocs_per_op" the heap allocations it made.
+//
+// The VersionSort benchmarks sort 10,000 mixed texts: with derived keys, with the comparator
+// called on the texts themselves (the parse cache holds 512 texts, so it misses at almost every
+// step), and, as the baseline, a plain sort of the same texts as byte strings.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -16,6 +21,8 @@
 
 #include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
+#include "Veltrane/Services/VersionText.h"
+#include "Veltrane/Sources/AppVersionSort.h"
 #include "Veltrane/Vendors/VendorText.h"
 
 #include "bench/AllocationCounter.h"
@@ -173,6 +180,57 @@ void BM_CompareWarmSemantic(benchmark::State& state) {
     setPerOperationCounters(state, texts.size(), allocationCount.load() - before);
 }
 BENCHMARK(BM_CompareWarmSemantic);
+
+constexpr std::size_t sortSize = 10000;
+
+const std::vector<std::string>& sortMix() {
+    static const auto texts = [] {
+        auto made = makeVersionTexts(sortSize);
+        std::shuffle(made.begin(), made.end(), std::mt19937(3));
+        return made;
+    }();
+    return texts;
+}
+
+// Each iteration sorts a fresh copy; copying is part of every sort benchmark alike.
+template <typename Sort>
+void runSort(benchmark::State& state, Sort sort) {
+    for (auto _ : state) {
+        std::vector<std::string> texts = sortMix();
+        sort(texts);
+        benchmark::DoNotOptimize(texts.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(sortSize) * state.iterations());
+}
+
+void BM_VersionSort(benchmark::State& state) {
+    runSort(state, [](std::vector<std::string>& texts) { veltrane::sortVersionTexts(texts); });
+}
+BENCHMARK(BM_VersionSort)->Unit(benchmark::kMillisecond);
+
+// The same merge with the texts compared directly, through a cache of the usual size.
+void BM_VersionSortComparingTexts(benchmark::State& state) {
+    runSort(state, [](std::vector<std::string>& texts) {
+        SemanticAppVersionParseCache cache;
+        const auto order = veltrane::stableMergeOrder(texts.size(), [&](auto right, auto left) {
+            return AppVersionComparator::compare(texts[right], texts[left], cache) ==
+                   veltrane::ComparisonResult::orderedAscending;
+        });
+        std::vector<std::string> sorted;
+        sorted.reserve(texts.size());
+        for (const auto index : order) {
+            sorted.push_back(std::move(texts[index]));
+        }
+        texts = std::move(sorted);
+    });
+}
+BENCHMARK(BM_VersionSortComparingTexts)->Unit(benchmark::kMillisecond);
+
+void BM_VersionSortBaseline(benchmark::State& state) {
+    runSort(state, [](std::vector<std::string>& texts) { std::sort(texts.begin(), texts.end()); });
+}
+BENCHMARK(BM_VersionSortBaseline)->Unit(benchmark::kMillisecond);
 
 // One cache hit on its own.
 void BM_ParseCacheHit(benchmark::State& state) {

@@ -1,5 +1,7 @@
-// The cost of running a trivial command through the runner (supervisor, reduced environment,
-// capture, log lines) against a bare posix_spawn and wait of the same command.
+// The cost of running a trivial command through the runner (its own process group, reduced
+// environment, descriptors 0-2 only, capture, log lines, waiting for the group) against a bare
+// posix_spawn and waitpid of the same command, in one run. The runner's figure over the bare one is
+// the ratio to watch; the goal is at most 1.5.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +16,11 @@ using namespace veltrane;
 
 constexpr const char* trivialCommand = "/bin/true";
 
+void addRate(benchmark::State& state) {
+    state.counters["commands/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_RunnerTrivialCommand(benchmark::State& state) {
     NullLogSink log;
     TimerThread timer;
@@ -27,8 +34,7 @@ void BM_RunnerTrivialCommand(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(result);
     }
-    state.counters["commands/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    addRate(state);
 }
 BENCHMARK(BM_RunnerTrivialCommand)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -41,12 +47,12 @@ void BM_SynchronousRunnerTrivialCommand(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(runner.runSynchronously(request));
     }
-    state.counters["commands/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    addRate(state);
 }
 BENCHMARK(BM_SynchronousRunnerTrivialCommand)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_BarePosixSpawn(benchmark::State& state) {
+// The baseline: the same command spawned and waited for, nothing else.
+void BM_BarePosixSpawnAndWaitpid(benchmark::State& state) {
     char program[] = "/bin/true";
     char* argv[] = {program, nullptr};
     for (auto _ : state) {
@@ -59,9 +65,8 @@ void BM_BarePosixSpawn(benchmark::State& state) {
         waitpid(pid, &status, 0);
         benchmark::DoNotOptimize(status);
     }
-    state.counters["commands/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    addRate(state);
 }
-BENCHMARK(BM_BarePosixSpawn)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePosixSpawnAndWaitpid)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

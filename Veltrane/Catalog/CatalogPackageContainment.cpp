@@ -13,9 +13,9 @@ using Group = ReviewedPackagedApplication::Group;
 
 // The reviewed team identifiers are configuration of the build. Rows whose value is not
 // configured here block every copy: an installed copy cannot be confirmed against a value we do
-// not have. Two reviewed utilities are known only by their authors' handles and are not listed.
+// not have.
 constexpr std::array<std::pair<std::string_view, ReviewedPackagedApplication>, 10>
-    reviewedPackagedApplications{{
+    reviewedPublisherApplications{{
         {"com.koingosw.alarmclockpro", {std::nullopt, Group::teamOnly}},
         {"com.tuxera.sdcardformatter", {std::nullopt, Group::runtimeOwnerQualification}},
         {"com.gamemac.www", {std::nullopt, Group::runtimeOwnerQualification}},
@@ -28,6 +28,20 @@ constexpr std::array<std::pair<std::string_view, ReviewedPackagedApplication>, 1
         {"launchnext", {"", Group::noOffer}},
     }};
 
+#ifdef VELTRANE_REVIEWED_TEAM_ONLY_UTILITY_BUNDLE_IDENTIFIER
+constexpr std::optional<std::string_view> configuredTeamOnlyUtility =
+    VELTRANE_REVIEWED_TEAM_ONLY_UTILITY_BUNDLE_IDENTIFIER;
+#else
+constexpr std::optional<std::string_view> configuredTeamOnlyUtility = std::nullopt;
+#endif
+
+#ifdef VELTRANE_REVIEWED_RUNTIME_OWNER_UTILITY_BUNDLE_IDENTIFIER
+constexpr std::optional<std::string_view> configuredRuntimeOwnerUtility =
+    VELTRANE_REVIEWED_RUNTIME_OWNER_UTILITY_BUNDLE_IDENTIFIER;
+#else
+constexpr std::optional<std::string_view> configuredRuntimeOwnerUtility = std::nullopt;
+#endif
+
 bool carriesDirectDownload(const AppInventoryItem& item) {
     return item.updateDownloadURL.has_value() || item.downloadedUpdateURL.has_value();
 }
@@ -38,18 +52,46 @@ CatalogPackageContainmentError::CatalogPackageContainmentError()
     : Error(std::string(catalogPackageContainmentMessage),
             "CatalogPackageContainmentError.blocked") {}
 
-std::optional<ReviewedPackagedApplication>
-reviewedPackagedApplication(std::string_view lowercasedBundleIdentifier) {
-    for (const auto& [key, row] : reviewedPackagedApplications) {
-        if (key == lowercasedBundleIdentifier) {
-            return row;
-        }
-    }
-    return std::nullopt;
+ReviewedHandleUtilities ReviewedHandleUtilities::configured() {
+    return {std::optional<std::string>(configuredTeamOnlyUtility),
+            std::optional<std::string>(configuredRuntimeOwnerUtility)};
 }
 
-bool isCatalogPackageContainmentBlocked(const AppInventoryItem& item) {
-    const auto row = reviewedPackagedApplication(text::lowercased(item.bundleIdentifier));
+ReviewedPackagedApplications::ReviewedPackagedApplications(
+    const ReviewedHandleUtilities& handleUtilities) {
+    for (const auto& [key, row] : reviewedPublisherApplications) {
+        rows_.emplace(key, row);
+    }
+    // The utilities' reviewed team identifiers are not configured either, so a matching copy is
+    // blocked until they are.
+    const auto addUtility = [this](const std::optional<std::string>& bundleIdentifier,
+                                   Group group) {
+        if (bundleIdentifier && !bundleIdentifier->empty()) {
+            rows_.try_emplace(text::lowercased(*bundleIdentifier),
+                              ReviewedPackagedApplication{std::nullopt, group});
+        }
+    };
+    addUtility(handleUtilities.teamOnlyBundleIdentifier, Group::teamOnly);
+    addUtility(handleUtilities.runtimeOwnerBundleIdentifier, Group::runtimeOwnerQualification);
+}
+
+const ReviewedPackagedApplications& ReviewedPackagedApplications::configured() {
+    static const ReviewedPackagedApplications table(ReviewedHandleUtilities::configured());
+    return table;
+}
+
+std::optional<ReviewedPackagedApplication>
+ReviewedPackagedApplications::find(const std::string& lowercasedBundleIdentifier) const {
+    const auto found = rows_.find(lowercasedBundleIdentifier);
+    if (found == rows_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+bool isCatalogPackageContainmentBlocked(const AppInventoryItem& item,
+                                        const ReviewedPackagedApplications& reviewed) {
+    const auto row = reviewed.find(text::lowercased(item.bundleIdentifier));
     if (!row) {
         return false;
     }

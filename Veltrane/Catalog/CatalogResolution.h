@@ -156,8 +156,9 @@ struct CatalogResolutionRules {
                                const std::vector<CatalogEntry>& entries, bool homebrewOwned,
                                bool limitsPackageManager)>
         enrichedCatalogEntry;
-    // The text of one rejected evidence in the decision log line. Default: the source id, ":",
-    // the claim's case name and, when present, "@" and the latest version.
+    // The text of one rejected evidence in the decision log line. Default: the source id, then
+    // ":claim=", ":authority=", ":reason=" and ":error=" with the claim's and authority's case
+    // names, the reason code and "true" or "false" for an error description.
     std::function<std::string(const UpdateEvidence&)> decisionLogKey;
     // Whether any of the versions or builds denotes the release the evidence claims. Default:
     // a present version equal (by the version comparator) to the evidence's latest version, or a

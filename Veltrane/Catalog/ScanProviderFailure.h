@@ -32,8 +32,6 @@ struct ScanProviderFailure {
     [[nodiscard]] static bool detectsLocalConnectivityFailure(const std::exception_ptr& error);
 };
 
-// The display name of the hosted catalog provider, which stands for the hosted catalog service
-// among the failed source names.
 // The debug-log category of update-source checks during a scan.
 inline constexpr std::string_view scanProviderLogCategory = "scan-provider";
 

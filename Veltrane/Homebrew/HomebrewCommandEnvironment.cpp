@@ -1,5 +1,6 @@
 #include "Veltrane/Homebrew/HomebrewCommandEnvironment.h"
 
+#include <memory>
 #include <vector>
 
 #include "Veltrane/Services/ProcessCommand.h"
@@ -97,18 +98,44 @@ HomebrewToolSettings readLoginShellToolEnvironment(ProcessCommand& runner,
     return settings;
 }
 
-HomebrewToolEnvironment::HomebrewToolEnvironment(std::function<HomebrewToolSettings()> compute)
-    : compute_(std::move(compute)) {}
-
-const HomebrewToolSettings& HomebrewToolEnvironment::value() {
-    std::call_once(once_, [this] {
+const HomebrewToolSettings&
+HomebrewToolEnvironment::value(const std::function<HomebrewToolSettings()>& compute) {
+    std::call_once(once_, [&] {
         try {
-            value_ = compute_ ? compute_() : HomebrewToolSettings{};
+            value_ = compute ? compute() : HomebrewToolSettings{};
         } catch (...) {
             value_.clear(); // The computation never fails by contract; keep nothing if it does.
         }
     });
     return value_;
+}
+
+ProcessCommand::ToolEnvironment
+homebrewToolEnvironmentHook(EnvironmentLookup applicationEnvironment,
+                            std::function<HomebrewToolSettings()> loginShellSettings) {
+    struct State {
+        EnvironmentLookup application;
+        std::function<HomebrewToolSettings()> loginShell;
+        HomebrewToolEnvironment once;
+    };
+    auto state = std::make_shared<State>();
+    state->application = std::move(applicationEnvironment);
+    state->loginShell = std::move(loginShellSettings);
+    return [state](const URL& executableURL, ProcessCommand& runner) {
+        ProcessCommand::EnvironmentMap variables;
+        if (executableURL.lastPathComponent() != "brew") {
+            return variables;
+        }
+        variables = passthroughToolEnvironment(state->application);
+        const auto& shell = state->once.value([&] {
+            return state->loginShell ? state->loginShell()
+                                     : readLoginShellToolEnvironment(runner, state->application);
+        });
+        for (const auto& [key, value] : passthroughToolEnvironment(shell)) {
+            variables.insert_or_assign(key, value);
+        }
+        return variables;
+    };
 }
 
 } // namespace veltrane

@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "Veltrane/Platform/Environment.h"
+#include "Veltrane/Services/ProcessCommand.h"
 
 namespace veltrane {
-
-class ProcessCommand;
 
 // Tool settings passed to Homebrew: at most "XDG_CONFIG_HOME" and "HOMEBREW_REQUIRE_TAP_TRUST".
 using HomebrewToolSettings = std::map<std::string, std::string>;
@@ -36,16 +35,25 @@ readLoginShellToolEnvironment(ProcessCommand& runner, const EnvironmentLookup& e
 // A value computed on first use, once, then fixed; concurrent first readers wait for it.
 class HomebrewToolEnvironment {
 public:
-    explicit HomebrewToolEnvironment(std::function<HomebrewToolSettings()> compute);
+    HomebrewToolEnvironment() = default;
     HomebrewToolEnvironment(const HomebrewToolEnvironment&) = delete;
     HomebrewToolEnvironment& operator=(const HomebrewToolEnvironment&) = delete;
 
-    [[nodiscard]] const HomebrewToolSettings& value();
+    // The value; `compute` runs on the first call only. A computation that throws leaves nothing.
+    [[nodiscard]] const HomebrewToolSettings&
+    value(const std::function<HomebrewToolSettings()>& compute);
 
 private:
-    std::function<HomebrewToolSettings()> compute_;
     std::once_flag once_;
     HomebrewToolSettings value_;
 };
+
+// The runner's tool-environment hook for Homebrew: a tool named exactly "brew" gets the
+// application's valid tool settings, overridden by those of the user's login shell; other tools get
+// nothing. The login shell's settings are read once, on the first run of "brew", through the runner
+// that runs it (readLoginShellToolEnvironment), or taken from `loginShellSettings` when given.
+[[nodiscard]] ProcessCommand::ToolEnvironment
+homebrewToolEnvironmentHook(EnvironmentLookup applicationEnvironment,
+                            std::function<HomebrewToolSettings()> loginShellSettings = {});
 
 } // namespace veltrane

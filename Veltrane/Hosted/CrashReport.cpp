@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "Veltrane/Hosted/BetaIssueSubmissionDraft.h"
 #include "Veltrane/Services/TextRedaction.h"
 #include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Support/UUID.h"
 
@@ -179,33 +180,18 @@ struct ReportFile {
 enum class ReadResult { ok, unreadable, tooLarge };
 
 ReadResult readReport(const std::filesystem::path& path, Data& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    std::optional<Data> contents;
+    try {
+        contents = readWholeRegularFile(openRegularFileForReading(path, SymbolicLinks::refuse),
+                                        maximumReportSize);
+    } catch (const std::system_error&) {
         return ReadResult::unreadable;
     }
-    bytes.assign(maximumReportSize + 1, 0);
-    std::size_t filled = 0;
-    bool failed = false;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failed = true;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    if (!contents) {
+        return ReadResult::tooLarge;
     }
-    ::close(fd);
-    bytes.resize(filled);
-    if (failed || filled == 0) {
-        return ReadResult::unreadable;
-    }
-    return filled > maximumReportSize ? ReadResult::tooLarge : ReadResult::ok;
+    bytes = std::move(*contents);
+    return bytes.empty() ? ReadResult::unreadable : ReadResult::ok;
 }
 
 Date modificationDate(const struct stat& info) {

@@ -10,11 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Veltrane/Persistence/PersistenceSchema.h"
 #include "Veltrane/Persistence/PreservedHistoryImport.h"
@@ -23,7 +20,7 @@
 #include "Veltrane/Platform/SystemLog.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Platform/UserLibrary.h"
-#include "Veltrane/Support/FileDescriptor.h"
+#include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
@@ -193,33 +190,18 @@ bool isLegacyDefaultStore(const fs::path& path) {
     if (error || !fs::is_regular_file(status)) {
         return false;
     }
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.get() < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    std::string bytes(legacyStoreRecognitionByteLimit, '\0');
+    Data bytes(legacyStoreRecognitionByteLimit);
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count == 0) {
-            break;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        filled += static_cast<std::size_t>(count);
+    try {
+        const OpenedRegularFile file = openRegularFileForReading(path, SymbolicLinks::refuse);
+        filled = readFileBytes(file.descriptor, 0, bytes);
+    } catch (const std::system_error&) {
+        return false;
     }
     if (filled == 0) {
         return false;
     }
-    const std::string_view data(bytes.data(), filled);
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), filled);
     return data.find(applicationTableMarker) != std::string_view::npos &&
            data.find(operationTableMarker) != std::string_view::npos;
 }

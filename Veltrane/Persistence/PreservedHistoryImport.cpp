@@ -25,6 +25,7 @@
 #include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/PropertyList.h"
+#include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
@@ -112,14 +113,15 @@ bool isPlainRegularFile(const fs::path& path) {
 // Copies one regular file without following a symbolic link at `source` and without replacing
 // anything at `destination`.
 void copyRegularFile(const fs::path& source, const fs::path& destination) {
-    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (input.get() < 0) {
-        throw FileIOError(FileIOError::Kind::cannotRead, source, std::strerror(errno));
-    }
-    struct stat info {};
-    if (::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    OpenedRegularFile opened;
+    try {
+        opened = openRegularFileForReading(source, SymbolicLinks::refuse);
+    } catch (const NotRegularFileError&) {
         throw unsafe(source);
+    } catch (const std::system_error& error) {
+        throw FileIOError(FileIOError::Kind::cannotRead, source, error.code().message());
     }
+    const FileDescriptor& input = opened.descriptor;
     const FileDescriptor output(
         ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (output.get() < 0) {

@@ -1,62 +1,26 @@
 #include "Veltrane/Services/BoundedFileReading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
-#include <system_error>
+#include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "Veltrane/Support/FileDescriptor.h"
+#include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Vendors/FirefoxUpdateError.h"
 
 namespace veltrane {
 
-namespace {
-
-// The buffer grows by this much at a time, so a small file under a large limit costs little.
-constexpr std::size_t readChunkBytes = 64 * 1024;
-
-} // namespace
-
 Data readBoundedFileData(const URL& fileURL, std::int64_t maximumBytes) {
-    const int descriptor = ::open(fileURL.fileSystemPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw std::system_error(errno, std::generic_category(), "open");
-    }
-    const FileDescriptor file(descriptor);
+    const OpenedRegularFile file = openRegularFileForReading(fileURL.fileSystemPath());
     if (maximumBytes < 0) {
         throw FirefoxUpdateError(FirefoxUpdateError::Kind::unknownDistribution);
     }
-    // One byte past the limit shows that the file is too large.
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(maximumBytes),
-                                std::numeric_limits<std::size_t>::max() - 1) +
-        1;
-    Data bytes;
-    while (bytes.size() < wanted) {
-        const std::size_t offset = bytes.size();
-        const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(readChunkBytes, wanted - offset));
-        bytes.resize(offset + chunk);
-        const ssize_t count = ::read(file.get(), bytes.data() + offset, chunk);
-        if (count < 0) {
-            bytes.resize(offset);
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "read");
-        }
-        bytes.resize(offset + static_cast<std::size_t>(count));
-        if (count == 0) {
-            break;
-        }
-    }
-    if (bytes.empty() || bytes.size() > static_cast<std::uint64_t>(maximumBytes)) {
+    const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(maximumBytes), std::numeric_limits<std::size_t>::max()));
+    auto bytes = readWholeRegularFile(file, limit);
+    if (!bytes || bytes->empty()) {
         throw FirefoxUpdateError(FirefoxUpdateError::Kind::unknownDistribution);
     }
-    return bytes;
+    return std::move(*bytes);
 }
 
 } // namespace veltrane

@@ -17,6 +17,7 @@
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Services/UpdateInstallationError.h"
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
@@ -37,31 +38,6 @@ constexpr std::size_t copyChunkBytes = 1024 * 1024;
 [[noreturn]] void throwUntrusted() {
     throw UpdateInstallationError(UpdateInstallationError::Kind::untrustedReplacementSignature);
 }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return descriptor_; }
-    void adopt(int descriptor) {
-        reset();
-        descriptor_ = descriptor;
-    }
-    void reset() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-
-private:
-    int descriptor_ = -1;
-};
 
 struct DirectoryCloser {
     void operator()(DIR* stream) const { ::closedir(stream); }
@@ -156,7 +132,7 @@ std::size_t replaceHardLinkedFileWithCopy(int descriptor, int parent, const std:
         std::string(finderMetadataTemporaryPrefix) + UUID::random().uuidString();
     bool renamed = false;
     bool created = false;
-    Descriptor copy;
+    FileDescriptor copy;
     const auto removeTemporary = [&] {
         if (created && !renamed) {
             ::unlinkat(parent, temporaryName.c_str(), 0);
@@ -164,16 +140,16 @@ std::size_t replaceHardLinkedFileWithCopy(int descriptor, int parent, const std:
     };
     try {
         {
-            const Descriptor target(::openat(parent, temporaryName.c_str(),
-                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                             S_IRUSR | S_IWUSR));
+            const FileDescriptor target(
+                ::openat(parent, temporaryName.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
             if (target.get() < 0) {
                 throwLastPOSIXError("openat");
             }
             created = true;
             cloneInto(descriptor, target.get(), status);
         }
-        copy.adopt(::openat(parent, temporaryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        copy.reset(::openat(parent, temporaryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (copy.get() < 0) {
             throwLastPOSIXError("openat");
         }
@@ -230,16 +206,17 @@ std::size_t removeAttributes(int descriptor, const struct stat& status, std::opt
 }
 
 std::size_t removeFromChildren(int folder, const Walk& walk) {
-    const int duplicate = ::dup(folder);
-    if (duplicate < 0) {
-        throwLastPOSIXError("dup");
+    // The stream closes its own copy; close-on-exec, like every descriptor of ours, so a tool
+    // started meanwhile does not inherit it.
+    FileDescriptor duplicate(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!duplicate.isValid()) {
+        throwLastPOSIXError("fcntl");
     }
-    DIR* rawStream = ::fdopendir(duplicate);
+    DIR* rawStream = ::fdopendir(duplicate.get());
     if (rawStream == nullptr) {
-        const int error = errno;
-        ::close(duplicate);
-        throwPOSIXError(error, "fdopendir");
+        throwLastPOSIXError("fdopendir");
     }
+    duplicate.release();
     const std::unique_ptr<DIR, DirectoryCloser> stream(rawStream);
     std::size_t count = 0;
     while (true) {
@@ -255,7 +232,7 @@ std::size_t removeFromChildren(int folder, const Walk& walk) {
         if (name == "." || name == "..") {
             continue;
         }
-        const Descriptor child(
+        const FileDescriptor child(
             ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (child.get() < 0) {
             if (errno == ELOOP) {
@@ -314,7 +291,7 @@ std::size_t clearSignedBundleFinderMetadata(const URL& bundleURL,
     if (!signedByExpectedTeam()) {
         throwUntrusted();
     }
-    const Descriptor bundle(
+    const FileDescriptor bundle(
         ::open(standardized.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (bundle.get() < 0) {
         throwLastPOSIXError("open");

@@ -1,14 +1,12 @@
 #include "Veltrane/Services/MachOArchitectures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 #include "Veltrane/Services/ReviewedSniffnetWrapper.h"
 #include "Veltrane/Support/Data.h"
+#include "Veltrane/Support/RegularFile.h"
 
 namespace veltrane {
 
@@ -87,29 +85,15 @@ std::vector<std::string> architectureLabelsFromHeader(std::span<const std::uint8
 }
 
 std::vector<std::string> readExecutableArchitectureLabels(const URL& fileURL) {
-    const int descriptor = ::open(fileURL.fileSystemPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    try {
+        const OpenedRegularFile file = openRegularFileForReading(fileURL.fileSystemPath());
+        Data header(
+            static_cast<std::size_t>(std::min<std::uint64_t>(file.size, machOHeaderReadLimit)));
+        const std::size_t count = readFileBytes(file.descriptor, 0, header);
+        return architectureLabelsFromHeader(std::span(header).first(count));
+    } catch (const std::system_error&) {
         return {};
     }
-    Data header(machOHeaderReadLimit);
-    std::size_t total = 0;
-    bool failed = false;
-    while (total < header.size()) {
-        const ssize_t count = ::read(descriptor, header.data() + total, header.size() - total);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            failed = count < 0;
-            break;
-        }
-        total += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    if (failed) {
-        return {};
-    }
-    return architectureLabelsFromHeader(std::span(header).first(total));
 }
 
 std::vector<std::string> readBundleArchitectureLabels(const URL& executableURL,

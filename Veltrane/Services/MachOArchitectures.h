@@ -26,8 +26,8 @@ inline constexpr std::size_t machOHeaderReadLimit = 65536;
 [[nodiscard]] std::vector<std::string>
 architectureLabelsFromHeader(std::span<const std::uint8_t> header);
 
-// The labels of an executable file, from its first 65536 bytes. Empty when it cannot be read or
-// is not Mach-O. Never fails.
+// The labels of an executable file, from its first 65536 bytes. Empty when it cannot be read, is
+// not a regular file (a named pipe or a device is not waited on) or is not Mach-O. Never fails.
 [[nodiscard]] std::vector<std::string> readExecutableArchitectureLabels(const URL& fileURL);
 
 // The labels of a bundle's main executable; for the reviewed wrapper-script application whose

@@ -6,12 +6,15 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <optional>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <sys/socket.h>
 
 #include "Veltrane/Support/Text.h"
 
@@ -38,6 +41,9 @@ void ensureCurlInitialised() {
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 struct ShareDeleter {
     void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
@@ -159,10 +165,16 @@ URLError::Code urlErrorCode(CURLcode code) {
     }
 }
 
+// Sockets are close-on-exec from their creation on: a tool started meanwhile, and whatever it
+// leaves running, must not inherit the application's connections.
+curl_socket_t openCloseOnExecSocket(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // Puts the client's trust store in place of the empty one libcurl made.
 CURLcode installTrustStore(CURL*, void* context, void* trustPointer) {
     const auto* trust = static_cast<const TLSTrustStore*>(trustPointer);
-    auto* store = static_cast<X509_STORE*>(trust->store());
+    X509_STORE* store = trust->store();
     if (store == nullptr) {
         return CURLE_SSL_CACERT_BADFILE;
     }
@@ -207,15 +219,17 @@ std::string curlNoProxyList(const std::vector<std::string>& entries) {
 TLSTrustStore::TLSTrustStore(std::optional<std::filesystem::path> extraTrustedCertificateFile)
     : extra_(std::move(extraTrustedCertificateFile)) {}
 
-TLSTrustStore::~TLSTrustStore() {
-    X509_STORE_free(static_cast<X509_STORE*>(store_));
+TLSTrustStore::~TLSTrustStore() = default;
+
+void TLSTrustStore::StoreDeleter::operator()(x509_store_st* store) const noexcept {
+    X509_STORE_free(store);
 }
 
-void* TLSTrustStore::store() const {
+x509_store_st* TLSTrustStore::store() const {
     std::call_once(once_, [this] {
         ensureCurlInitialised();
-        X509_STORE* store = X509_STORE_new();
-        if (store == nullptr) {
+        std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
+        if (!store) {
             return;
         }
         // The roots libcurl itself would use.
@@ -223,19 +237,18 @@ void* TLSTrustStore::store() const {
             char* file = nullptr;
             char* folder = nullptr;
             if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file) {
-                X509_STORE_load_file(store, file);
+                X509_STORE_load_file(store.get(), file);
             }
             if (curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder) {
-                X509_STORE_load_path(store, folder);
+                X509_STORE_load_path(store.get(), folder);
             }
         }
-        if (extra_ && X509_STORE_load_file(store, extra_->c_str()) != 1) {
-            X509_STORE_free(store);
+        if (extra_ && X509_STORE_load_file(store.get(), extra_->c_str()) != 1) {
             return;
         }
-        store_ = store;
+        store_ = std::move(store);
     });
-    return store_;
+    return store_.get();
 }
 
 // MARK: - Share
@@ -269,6 +282,16 @@ struct NetworkProxySession::Share {
             .unlock();
     }
 };
+
+// MARK: - Engine
+
+struct NetworkProxySession::Engine {
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+};
+
+void NetworkProxySession::EngineDeleter::operator()(Engine* engine) const noexcept {
+    delete engine;
+}
 
 // MARK: - Transfer (one request without redirects)
 
@@ -332,6 +355,7 @@ void NetworkProxySession::Transfer::configure(CURL* easy, curl_slist*& headers) 
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCloseOnExecSocket);
     if (session_.share_->handle) {
         curl_easy_setopt(easy, CURLOPT_SHARE, session_.share_->handle.get());
     }
@@ -532,11 +556,12 @@ int NetworkProxySession::Transfer::progressCallback(void* self, curl_off_t, curl
 
 HTTPResponse NetworkProxySession::Transfer::run() {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    auto* const multiHandle = static_cast<CURLM*>(session_.takeMulti());
-    if (!easy || multiHandle == nullptr) {
-        session_.returnMulti(multiHandle);
+    EnginePointer engine = session_.takeEngine();
+    if (!easy || !engine) {
+        session_.returnEngine(std::move(engine));
         throw URLError(URLError::Code::unknown, "cannot create a transfer handle");
     }
+    CURLM* const multiHandle = engine->multi.get();
     curl_slist* rawHeaders = nullptr;
     configure(easy.get(), rawHeaders);
     const std::unique_ptr<curl_slist, ListDeleter> headers(rawHeaders);
@@ -549,9 +574,11 @@ HTTPResponse NetworkProxySession::Transfer::run() {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
 
     curl_multi_add_handle(multiHandle, easy.get());
-    session_.attach(multiHandle);
-    // A stop request wakes the wait at once instead of at the next check.
-    const std::stop_callback wake(stopToken_, [multiHandle] { curl_multi_wakeup(multiHandle); });
+    session_.attach(*engine);
+    // A stop request wakes the wait at once instead of at the next check. Withdrawn before the
+    // engine goes back, which may end it.
+    std::optional<std::stop_callback<std::function<void()>>> wake;
+    wake.emplace(stopToken_, [multiHandle] { curl_multi_wakeup(multiHandle); });
 
     std::optional<CURLcode> result;
     bool idleTimedOut = false;
@@ -586,8 +613,9 @@ HTTPResponse NetworkProxySession::Transfer::run() {
     long verifyResult = X509_V_OK;
     curl_easy_getinfo(easy.get(), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     curl_multi_remove_handle(multiHandle, easy.get());
-    session_.detach(multiHandle);
-    session_.returnMulti(multiHandle);
+    wake.reset();
+    session_.detach(*engine);
+    session_.returnEngine(std::move(engine));
 
     if (pending_) {
         std::rethrow_exception(pending_);
@@ -633,53 +661,51 @@ NetworkProxySession::NetworkProxySession(NetworkProxySettings settings,
     }
 }
 
-NetworkProxySession::~NetworkProxySession() {
-    for (void* multi : idleMultis_) {
-        curl_multi_cleanup(static_cast<CURLM*>(multi));
-    }
-}
+NetworkProxySession::~NetworkProxySession() = default;
 
-void* NetworkProxySession::takeMulti() {
+NetworkProxySession::EnginePointer NetworkProxySession::takeEngine() {
     {
         std::lock_guard lock(mutex_);
-        if (!idleMultis_.empty()) {
-            void* multi = idleMultis_.back();
-            idleMultis_.pop_back();
-            return multi;
+        if (!idleEngines_.empty()) {
+            EnginePointer engine = std::move(idleEngines_.back());
+            idleEngines_.pop_back();
+            return engine;
         }
     }
-    return curl_multi_init();
+    EnginePointer engine(new Engine{std::unique_ptr<CURLM, MultiDeleter>(curl_multi_init())});
+    return engine->multi ? std::move(engine) : nullptr;
 }
 
-void NetworkProxySession::returnMulti(void* multi) {
-    if (multi == nullptr) {
+void NetworkProxySession::returnEngine(EnginePointer engine) {
+    if (!engine) {
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        if (!invalidated_ && idleMultis_.size() < maximumIdleEngines) {
-            idleMultis_.push_back(multi);
+        if (!invalidated_ && idleEngines_.size() < maximumIdleEngines) {
+            idleEngines_.push_back(std::move(engine));
             return;
         }
     }
-    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    // Ended outside the lock: closing its connections may take a moment.
+    engine.reset();
 }
 
-void NetworkProxySession::attach(void* multi) {
+void NetworkProxySession::attach(Engine& engine) {
     std::lock_guard lock(mutex_);
-    running_.insert(multi);
+    running_.insert(&engine);
 }
 
-void NetworkProxySession::detach(void* multi) {
+void NetworkProxySession::detach(Engine& engine) {
     std::lock_guard lock(mutex_);
-    running_.erase(multi);
+    running_.erase(&engine);
 }
 
 void NetworkProxySession::invalidateAndCancel() {
     std::lock_guard lock(mutex_);
     invalidated_ = true;
-    for (void* multi : running_) {
-        curl_multi_wakeup(static_cast<CURLM*>(multi));
+    for (Engine* engine : running_) {
+        curl_multi_wakeup(engine->multi.get());
     }
 }
 

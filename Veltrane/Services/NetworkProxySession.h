@@ -15,6 +15,9 @@
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Services/NetworkProxySettings.h"
 
+// OpenSSL's certificate store (X509_STORE), kept opaque here.
+struct x509_store_st;
+
 namespace veltrane {
 
 // The certificates a client trusts: libcurl's system roots plus an optional extra file, read once
@@ -27,13 +30,17 @@ public:
     TLSTrustStore(const TLSTrustStore&) = delete;
     TLSTrustStore& operator=(const TLSTrustStore&) = delete;
 
-    // The loaded store (an X509_STORE), or null when the extra file could not be read.
-    [[nodiscard]] void* store() const;
+    // The loaded store, or null when the extra file could not be read.
+    [[nodiscard]] x509_store_st* store() const;
 
 private:
+    struct StoreDeleter {
+        void operator()(x509_store_st* store) const noexcept;
+    };
+
     std::optional<std::filesystem::path> extra_;
     mutable std::once_flag once_;
-    mutable void* store_ = nullptr;
+    mutable std::unique_ptr<x509_store_st, StoreDeleter> store_;
 };
 
 // Transport choices of a client that the proxy settings do not cover.
@@ -98,13 +105,22 @@ public:
 
 private:
     struct Share;
+    // A transfer engine (a libcurl multi handle) with its own connection cache, taken by one
+    // transfer at a time: libcurl cannot share a connection cache between threads, so connections
+    // are kept per engine.
+    struct Engine;
+    struct EngineDeleter {
+        void operator()(Engine* engine) const noexcept;
+    };
+    using EnginePointer = std::unique_ptr<Engine, EngineDeleter>;
 
-    void attach(void* multi);
-    void detach(void* multi);
-    // A transfer engine with its own connection cache, taken by one transfer at a time: libcurl
-    // cannot share a connection cache between threads, so connections are kept per engine.
-    [[nodiscard]] void* takeMulti();
-    void returnMulti(void* multi);
+    // Marks the engine as running a transfer, so invalidation wakes it.
+    void attach(Engine& engine);
+    void detach(Engine& engine);
+    // An idle engine, or a new one; null when none can be made.
+    [[nodiscard]] EnginePointer takeEngine();
+    // Keeps the engine with its connections for the next transfer, or ends it.
+    void returnEngine(EnginePointer engine);
 
     NetworkProxySettings settings_;
     std::optional<std::string> password_;
@@ -115,8 +131,9 @@ private:
 
     mutable std::mutex mutex_;
     bool invalidated_ = false;
-    std::set<void*> running_;
-    std::vector<void*> idleMultis_;
+    // Engines owned by their running transfers.
+    std::set<Engine*> running_;
+    std::vector<EnginePointer> idleEngines_;
 };
 
 // Translates bypass entries for libcurl's no-proxy list: "*.x" becomes ".x", "*" stays, entries

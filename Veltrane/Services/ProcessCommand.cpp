@@ -19,6 +19,7 @@
 #include "Veltrane/Homebrew/HomebrewRuntimePolicy.h"
 #include "Veltrane/Platform/HostFacts.h"
 #include "Veltrane/Services/ProcessCommandOutput.h"
+#include "Veltrane/Support/FileDescriptor.h"
 #include "Veltrane/Support/NumberText.h"
 
 namespace veltrane {
@@ -27,41 +28,14 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// An owned descriptor.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int value)
-        : value_(value) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept
-        : value_(std::exchange(other.value_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            value_ = std::exchange(other.value_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return value_; }
-    [[nodiscard]] int release() { return std::exchange(value_, -1); }
-    void reset() {
-        if (value_ >= 0) {
-            (void)::close(value_);
-            value_ = -1;
-        }
-    }
-
-private:
-    int value_ = -1;
-};
+// While the tool has ended but members of its group still run, the group is looked at this often.
+constexpr std::chrono::milliseconds groupPollInterval{50};
+// Without a descriptor that tells the tool's end, its end is looked for this often.
+constexpr std::chrono::milliseconds endPollInterval{20};
 
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 Pipe makePipe() {
@@ -70,7 +44,46 @@ Pipe makePipe() {
         throw ProcessCommandError::launchFailed(
             fmt::format("Could not create a pipe: {}.", std::strerror(errno)));
     }
-    return {Descriptor(descriptors[0]), Descriptor(descriptors[1])};
+    return Pipe{FileDescriptor(descriptors[0]), FileDescriptor(descriptors[1])};
+}
+
+int descriptorOf(const std::optional<FileDescriptor>& descriptor) {
+    return descriptor ? descriptor->get() : -1;
+}
+
+// The spawn's settings, released on every path.
+struct SpawnSettings {
+    SpawnSettings() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+// The status a shell gives a tool it could not start: 127 when it is missing, 126 when it is there
+// but cannot be executed.
+int shellStatusForSpawnError(int error) {
+    return error == ENOENT || error == ENOTDIR ? 127 : 126;
+}
+
+// Writes a short message to a pipe without ever waiting: a message that does not fit is dropped.
+void writeMessage(int descriptor, std::string_view message) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0) {
+        (void)::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    }
+    ssize_t written = 0;
+    do {
+        written = ::write(descriptor, message.data(), message.size());
+    } while (written < 0 && errno == EINTR);
 }
 
 std::string describeTimeout(const std::optional<double>& timeout) {
@@ -203,13 +216,15 @@ public:
         return true;
     }
 
-    // Launches unless cancelled; a launch error propagates after the lock is released.
+    // Launches unless cancelled; a launch error propagates after the lock is released. The
+    // process is null when the tool could not be started (the run has ended at once).
     bool launch(const std::function<std::shared_ptr<ProcessCommandChild>()>& spawn) {
         std::lock_guard lock(mutex_);
         if (didCancel_) {
             return false;
         }
         process_ = spawn();
+        launched_ = true;
         return true;
     }
 
@@ -224,24 +239,27 @@ public:
         std::shared_ptr<ProcessCommandChild> process;
         std::shared_ptr<ProcessPipeOutputCollector> collector;
         std::shared_ptr<AsyncState> state;
+        bool launched = false;
         {
             std::lock_guard lock(mutex_);
             didCancel_ = true;
             process = process_;
             collector = collector_;
             state = state_;
+            launched = launched_;
         }
         if (!state) {
             return; // The run sees didCancel before it attaches or launches.
         }
         const auto cancellation = std::make_exception_ptr(CancellationError());
         (void)state->requestFailure(cancellation);
-        if (process) {
+        if (launched) {
             // Launched: the run's wait loop resumes once the process has ended, whether it still
-            // runs or has just ended. The collector is left alone, since this may run inside the
-            // output handler, which holds the collector's lock.
-            if (process->isRunning()) {
-                ProcessCommandTreeTerminator::terminate(*process, timer_, gracePeriod_);
+            // runs or has just ended (or at once when the tool could not be started). The
+            // collector is left alone, since this may run inside the output handler, which holds
+            // the collector's lock.
+            if (process && process->isRunning()) {
+                ProcessCommandTreeTerminator::terminate(process, timer_, gracePeriod_);
             }
             return;
         }
@@ -259,6 +277,7 @@ private:
     std::shared_ptr<ProcessPipeOutputCollector> collector_;
     std::shared_ptr<AsyncState> state_;
     bool didCancel_ = false;
+    bool launched_ = false;
 };
 
 } // namespace
@@ -275,32 +294,33 @@ struct ProcessCommand::LaunchPlan {
     ProcessCommandOutputHandler outputHandler;
 };
 
-// The pipes, the collector and the child of one run, and the one wait loop that serves them: it
-// polls both output pipes, the standard-input pipe while bytes are left, and the child's end.
+// The pipes, the collector and the tool of one run, and the one wait loop that serves them: it
+// polls both output pipes, the standard-input pipe while bytes are left, and the tool's end, then
+// looks at the tool's group until it has emptied.
 class ProcessCommand::Session {
 public:
-    Session(const LaunchPlan& plan, const std::filesystem::path& shell)
+    Session(const LaunchPlan& plan, const std::function<pid_t(pid_t)>& processGroupOf)
         : plan_(plan)
-        , shell_(shell) {
+        , processGroupOf_(processGroupOf) {
         Pipe output = makePipe();
         Pipe error = makePipe();
-        outputWrite_ = std::move(output.write);
-        errorWrite_ = std::move(error.write);
+        outputWrite_.emplace(output.write.release());
+        errorWrite_.emplace(error.write.release());
         collector_ = std::make_shared<ProcessPipeOutputCollector>(
             output.read.release(), error.read.release(), plan.outputHandler, plan.outputPolicy);
         if (plan.standardInput && *plan.standardInput && !(*plan.standardInput)->empty()) {
             Pipe input = makePipe();
-            inputRead_ = std::move(input.read);
-            inputWrite_ = std::move(input.write);
-            const int flags = ::fcntl(inputWrite_.get(), F_GETFL);
-            (void)::fcntl(inputWrite_.get(), F_SETFL, flags | O_NONBLOCK);
+            inputRead_.emplace(input.read.release());
+            inputWrite_.emplace(input.write.release());
+            const int flags = ::fcntl(inputWrite_->get(), F_GETFL);
+            (void)::fcntl(inputWrite_->get(), F_SETFL, flags | O_NONBLOCK);
         } else if (plan.standardInput && *plan.standardInput) {
             // Empty bytes: a pipe that is closed at once gives the command end of file.
             Pipe input = makePipe();
-            inputRead_ = std::move(input.read);
+            inputRead_.emplace(input.read.release());
         } else if (!plan.standardInputFileHandle && !plan.inheritsStandardInput) {
-            inputRead_ = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-            if (inputRead_.get() < 0) {
+            inputRead_.emplace(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!inputRead_->isValid()) {
                 throw ProcessCommandError::launchFailed(
                     fmt::format("Could not open the null device: {}.", std::strerror(errno)));
             }
@@ -310,22 +330,25 @@ public:
     [[nodiscard]] const std::shared_ptr<ProcessPipeOutputCollector>& collector() const {
         return collector_;
     }
+    // Null when no process runs: the tool could not be started.
     [[nodiscard]] const std::shared_ptr<ProcessCommandChild>& child() const { return child_; }
 
-    // Starts the supervisor. Throws ProcessCommandError (launchFailed).
+    // Starts the tool as the leader of a process group of its own, with descriptors 0 to 2 only.
+    // Returns null when the tool could not be started: the run has then ended with a shell's
+    // status and message. Throws ProcessCommandError (launchFailed) when no process could be
+    // made at all.
     std::shared_ptr<ProcessCommandChild> spawn() {
-        const auto invocation =
-            processCommandSupervisorInvocation(*plan_.executableURL, *plan_.arguments, shell_);
         std::vector<std::string> arguments;
-        arguments.reserve(invocation.arguments.size() + 1);
-        arguments.push_back(invocation.executable.string());
-        arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
+        arguments.reserve(plan_.arguments->size() + 1);
+        arguments.push_back(plan_.executableURL->fileSystemPath().string());
+        arguments.insert(arguments.end(), plan_.arguments->begin(), plan_.arguments->end());
         for (const auto& argument : arguments) {
             if (argument.find('\0') != std::string::npos) {
                 throw ProcessCommandError::launchFailed(
                     "An argument of the command contains a NUL character.");
             }
         }
+        const std::string& path = arguments.front();
         std::vector<std::string> variables;
         variables.reserve(plan_.environment.size());
         for (const auto& [name, value] : plan_.environment) {
@@ -334,29 +357,31 @@ public:
             }
         }
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
         std::vector<char*> envp;
+        envp.reserve(variables.size() + 1);
         for (auto& variable : variables) {
             envp.push_back(variable.data());
         }
         envp.push_back(nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        const int inputDescriptor =
-            plan_.standardInputFileHandle ? *plan_.standardInputFileHandle : inputRead_.get();
+        SpawnSettings settings;
+        const int inputDescriptor = plan_.standardInputFileHandle ? *plan_.standardInputFileHandle
+                                                                  : descriptorOf(inputRead_);
         if (inputDescriptor >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, inputDescriptor, STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&settings.actions, inputDescriptor, STDIN_FILENO);
         }
-        posix_spawn_file_actions_adddup2(&actions, outputWrite_.get(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errorWrite_.get(), STDERR_FILENO);
-        // A shell cannot trap signals that were ignored when it started, and a blocked signal
-        // would never reach the supervisor: start it with default dispositions and no mask.
+        posix_spawn_file_actions_adddup2(&settings.actions, outputWrite_->get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&settings.actions, errorWrite_->get(), STDERR_FILENO);
+        // Whatever else the application holds open (files libraries opened, connections) is not
+        // the tool's, nor of what the tool leaves running.
+        posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
+        // The tool starts with default dispositions and no blocked signal, whatever the
+        // application ignores or blocks in this thread.
         sigset_t defaults;
         sigemptyset(&defaults);
         for (int signal = 1; signal < NSIG; ++signal) {
@@ -366,29 +391,54 @@ public:
         }
         sigset_t emptyMask;
         sigemptyset(&emptyMask);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &emptyMask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setsigdefault(&settings.attributes, &defaults);
+        posix_spawnattr_setsigmask(&settings.attributes, &emptyMask);
+        // A group of its own, made before the tool's first instruction: a failure to make it
+        // fails the spawn, so the tool never runs outside it.
+        posix_spawnattr_setpgroup(&settings.attributes, 0);
+        posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETPGROUP |
+                                                           POSIX_SPAWN_SETSIGDEF |
+                                                           POSIX_SPAWN_SETSIGMASK);
 
         pid_t pid = 0;
-        const int status = ::posix_spawn(&pid, invocation.executable.c_str(), &actions, &attributes,
-                                         argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (status != 0) {
+        const int status = ::posix_spawn(&pid, path.c_str(), &settings.actions,
+                                         &settings.attributes, argv.data(), envp.data());
+        if (status == EAGAIN || status == ENOMEM) {
             throw ProcessCommandError::launchFailed(
-                fmt::format("Could not launch “{}”: {}.", invocation.executable.filename().string(),
+                fmt::format("Could not launch “{}”: {}.", plan_.executableURL->lastPathComponent(),
                             std::strerror(status)));
         }
-        // Our copies of the child's ends: keeping them would hold the pipes open.
-        outputWrite_.reset();
-        errorWrite_.reset();
-        inputRead_.reset();
-        child_ = std::make_shared<ProcessCommandChild>(pid);
+        if (status != 0) {
+            // The shell's kind of report. The group step cannot fail for a new child of ours, so
+            // an error here is the tool's: the system refused to execute it.
+            writeMessage(errorWrite_->get(), fmt::format("{}: {}\n", path, std::strerror(status)));
+            releaseChildEnds();
+            ended_ = true;
+            exitStatus_ = shellStatusForSpawnError(status);
+            return nullptr;
+        }
+        const pid_t group = processGroupOf_ ? processGroupOf_(pid) : ::getpgid(pid);
+        if (group != pid) {
+            // Not confirmed as the leader of its own group: ended at once, never waited for.
+            child_ = std::make_shared<ProcessCommandChild>(pid, ProcessCommandChild::Group::none);
+            (void)child_->withRunningProcess([](pid_t running) {
+                (void)::kill(running, SIGSTOP); // Frozen at once; then its tree is ended.
+                ProcessCommandTreeTerminator::killSurvivors(
+                    ProcessCommandTreeTerminator::collectTree(running));
+                (void)::kill(running, SIGKILL);
+            });
+            writeMessage(errorWrite_->get(),
+                         fmt::format("{}\n", processCommandGroupIsolationFailureMessage));
+            isolationFailed_ = true;
+        } else {
+            child_ = std::make_shared<ProcessCommandChild>(pid);
+        }
+        releaseChildEnds();
         return child_;
     }
 
-    // Serves the pipes until the child has ended (true) or `deadline` has passed (false).
+    // Serves the pipes until the tool has ended and its group has emptied (true) or `deadline`
+    // has passed (false).
     bool pump(std::optional<SteadyClock::time_point> deadline) {
         if (ended_) {
             return true;
@@ -414,15 +464,20 @@ public:
                 errorIndex = static_cast<int>(count);
                 descriptors[count++] = {fd, POLLIN, 0};
             }
-            if (inputWrite_.get() >= 0) {
+            if (inputWrite_) {
                 inputIndex = static_cast<int>(count);
-                descriptors[count++] = {inputWrite_.get(), POLLOUT, 0};
+                descriptors[count++] = {inputWrite_->get(), POLLOUT, 0};
             }
-            if (child_->endDescriptor() >= 0) {
+            if (!toolStatus_ && child_->endDescriptor() >= 0) {
                 endIndex = static_cast<int>(count);
                 descriptors[count++] = {child_->endDescriptor(), POLLIN, 0};
             }
-            int waitMilliseconds = endIndex < 0 ? 20 : -1; // Without an end descriptor: poll.
+            int waitMilliseconds = -1;
+            if (toolStatus_) {
+                waitMilliseconds = static_cast<int>(groupPollInterval.count());
+            } else if (endIndex < 0) {
+                waitMilliseconds = static_cast<int>(endPollInterval.count());
+            }
             if (deadline) {
                 const auto left =
                     std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
@@ -435,8 +490,7 @@ public:
             const int ready = ::poll(descriptors.data(), count, waitMilliseconds);
             if (ready < 0 && errno != EINTR) {
                 // Nothing to wait on any more would be a fault of ours; fall back to waiting.
-                waitMilliseconds = 20;
-                (void)::poll(nullptr, 0, waitMilliseconds);
+                (void)::poll(nullptr, 0, static_cast<int>(endPollInterval.count()));
             }
             const auto isReady = [&](int index) {
                 return index >= 0 && ready > 0 &&
@@ -452,13 +506,20 @@ public:
             if (isReady(inputIndex) && input != nullptr) {
                 writeInput(*input);
             }
-            if (endIndex < 0 || isReady(endIndex)) {
-                if (const auto status = child_->reapIfEnded()) {
-                    exitStatus_ = *status;
-                    ended_ = true;
-                    inputWrite_.reset();
-                    return true;
-                }
+            // Both output pipes at their end usually means the tool is exiting: looking at once
+            // saves a wake-up, which costs a trivial command as much as its run.
+            const bool outputEnded =
+                collector_->readableDescriptor(ProcessCommandOutputStream::standardOutput) < 0 &&
+                collector_->readableDescriptor(ProcessCommandOutputStream::standardError) < 0;
+            if (!toolStatus_ && (endIndex < 0 || isReady(endIndex) || outputEnded)) {
+                toolStatus_ = child_->reapIfEnded();
+            }
+            if (toolStatus_ && child_->groupIsEmpty()) {
+                exitStatus_ =
+                    isolationFailed_ ? processCommandGroupIsolationFailureStatus : *toolStatus_;
+                ended_ = true;
+                inputWrite_.reset();
+                return true;
             }
             if (deadline && SteadyClock::now() >= *deadline) {
                 return false;
@@ -469,10 +530,17 @@ public:
     [[nodiscard]] std::int32_t exitStatus() const { return exitStatus_; }
 
 private:
+    // Our copies of the tool's ends: keeping them would hold the pipes open.
+    void releaseChildEnds() {
+        outputWrite_.reset();
+        errorWrite_.reset();
+        inputRead_.reset();
+    }
+
     void writeInput(const Data& input) {
         if (inputOffset_ < input.size()) {
             const ssize_t written = writeWithoutBrokenPipeSignal(
-                inputWrite_.get(), input.data() + inputOffset_, input.size() - inputOffset_);
+                inputWrite_->get(), input.data() + inputOffset_, input.size() - inputOffset_);
             if (written > 0) {
                 inputOffset_ += static_cast<std::size_t>(written);
             } else if (written < 0 && errno != EAGAIN) {
@@ -486,14 +554,17 @@ private:
     }
 
     const LaunchPlan& plan_;
-    const std::filesystem::path shell_;
-    Descriptor outputWrite_;
-    Descriptor errorWrite_;
-    Descriptor inputRead_;
-    Descriptor inputWrite_;
+    const std::function<pid_t(pid_t)>& processGroupOf_;
+    std::optional<FileDescriptor> outputWrite_;
+    std::optional<FileDescriptor> errorWrite_;
+    std::optional<FileDescriptor> inputRead_;
+    std::optional<FileDescriptor> inputWrite_;
     std::size_t inputOffset_ = 0;
     std::shared_ptr<ProcessPipeOutputCollector> collector_;
     std::shared_ptr<ProcessCommandChild> child_;
+    // The tool's own status, once it was reaped; members of its group may still run.
+    std::optional<std::int32_t> toolStatus_;
+    bool isolationFailed_ = false;
     bool ended_ = false;
     std::int32_t exitStatus_ = -1;
 };
@@ -504,13 +575,7 @@ ProcessCommand::ProcessCommand(LogSink& log, TimerThread& timer)
 ProcessCommand::ProcessCommand(LogSink& log, TimerThread& timer, Collaborators collaborators)
     : log_(log)
     , timer_(timer)
-    , collaborators_(std::move(collaborators))
-    , homebrewToolEnvironment_([this] {
-        if (collaborators_.homebrewToolEnvironment) {
-            return collaborators_.homebrewToolEnvironment();
-        }
-        return readLoginShellToolEnvironment(*this, collaborators_.applicationEnvironment);
-    }) {
+    , collaborators_(std::move(collaborators)) {
     if (!collaborators_.applicationEnvironment) {
         collaborators_.applicationEnvironment = processEnvironment();
     }
@@ -538,13 +603,9 @@ ProcessCommand::childEnvironment(const URL& executableURL, bool includesNetworkP
             composed.insert_or_assign(std::string(key), std::move(*value));
         }
     }
-    if (executableURL.lastPathComponent() == "brew") {
-        for (const auto& [key, value] : passthroughToolEnvironment(application)) {
-            composed.insert_or_assign(key, value);
-        }
-        for (const auto& [key, value] :
-             passthroughToolEnvironment(homebrewToolEnvironment_.value())) {
-            composed.insert_or_assign(key, value);
+    if (collaborators_.toolEnvironment) {
+        for (auto& [key, value] : collaborators_.toolEnvironment(executableURL, *this)) {
+            composed.insert_or_assign(key, std::move(value));
         }
     }
     if (includesNetworkProxyEnvironment && collaborators_.networkProxyEnvironment) {
@@ -615,7 +676,7 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchPlan& plan,
     // or the termination of the running tree.
     const std::stop_callback onStop(stopToken, [execution] { execution->cancel(); });
 
-    Session session(plan, collaborators_.supervisorShell);
+    Session session(plan, collaborators_.processGroupOf);
     const auto state = std::make_shared<AsyncState>();
     const auto cancellation = [] { return std::make_exception_ptr(CancellationError()); };
     if (!execution->attach(session.collector(), state)) {
@@ -640,7 +701,7 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchPlan& plan,
     }
 
     const auto child = session.child();
-    if (plan.timeout) {
+    if (plan.timeout && child) {
         const double seconds = *plan.timeout;
         const auto delay = std::isnan(seconds) || seconds <= 0
                                ? std::chrono::microseconds(0)
@@ -656,7 +717,7 @@ ProcessCommandResult ProcessCommand::runUnchecked(const LaunchPlan& plan,
             if (child && state && child->isRunning() &&
                 state->requestFailure(
                     std::make_exception_ptr(ProcessCommandError::timedOut(seconds)))) {
-                ProcessCommandTreeTerminator::terminate(*child, timer, grace);
+                ProcessCommandTreeTerminator::terminate(child, timer, grace);
             }
         });
     }
@@ -699,7 +760,7 @@ ProcessCommand::runSynchronously(const ProcessCommandSynchronousRequest& request
     try {
         plan.environment = childEnvironment(
             request.executableURL, request.includesNetworkProxyEnvironment, request.environment);
-        session.emplace(plan, collaborators_.supervisorShell);
+        session.emplace(plan, collaborators_.processGroupOf);
         (void)session->spawn();
     } catch (const ProcessCommandError&) {
         if (session) {
@@ -715,7 +776,7 @@ ProcessCommand::runSynchronously(const ProcessCommandSynchronousRequest& request
         deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                             std::chrono::duration<double>(std::max(seconds, 0.0)));
     }
-    if (!session->pump(deadline) && session->child()->isRunning()) {
+    if (!session->pump(deadline) && session->child() && session->child()->isRunning()) {
         ProcessCommandTreeTerminator::terminateAndWait(
             *session->child(), [&](SteadyClock::time_point until) { return session->pump(until); },
             collaborators_.terminationGracePeriod);

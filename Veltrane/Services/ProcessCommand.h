@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Veltrane/Homebrew/HomebrewCommandEnvironment.h"
+#include <sys/types.h>
+
 #include "Veltrane/Platform/Environment.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Services/ProcessCommandResult.h"
-#include "Veltrane/Services/ProcessCommandSupervisor.h"
 #include "Veltrane/Services/ProcessCommandTreeTerminator.h"
 #include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/TaskContext.h"
@@ -67,10 +66,12 @@ struct ProcessCommandSynchronousRequest {
     ProcessCommandOutputHandler outputHandler;
 };
 
-// Runs every external tool under a supervisor that gives it a process group of its own, with a
-// reduced environment, bounded output capture, and a time-out or cancellation that ends the whole
-// process tree. Writes a started line and a completed or failed line per run to the log, category
-// "command". Safe to use from many threads at once.
+// Runs every external tool as the leader of a process group of its own, with a reduced environment,
+// only standard input, output and error open, bounded output capture, and a time-out or
+// cancellation that ends the whole group and process tree. A run lasts until the tool's group has
+// no member left. A tool that is missing gives status 127 and one that cannot be executed 126, with
+// a message on standard error, as a shell reports them. Writes a started line and a completed or
+// failed line per run to the log, category "command". Safe to use from many threads at once.
 class ProcessCommand {
 public:
     using EnvironmentMap = std::map<std::string, std::string>;
@@ -83,6 +84,12 @@ public:
     static constexpr std::string_view rosettaRuntimePath =
         "/Library/Apple/usr/libexec/oah/libRosettaRuntime";
 
+    // Variables added for one tool over the inherited ones, beneath the proxy variables and the
+    // caller's. Called at every run with the tool and the runner that is about to start it (which
+    // the hook may use to run tools of its own).
+    using ToolEnvironment =
+        std::function<EnvironmentMap(const URL& executableURL, ProcessCommand& runner)>;
+
     struct Collaborators {
         // The application's own environment.
         EnvironmentLookup applicationEnvironment = processEnvironment();
@@ -90,14 +97,16 @@ public:
         std::function<VeltraneArchitecture()> hostArchitecture;
         // Whether the Rosetta runtime is installed; by default whether its file exists.
         std::function<bool()> rosettaRuntimePresent;
-        // The tool settings the user's login shell sets for Homebrew. By default read once, on
-        // the first run of "brew", by running the login shell through this runner.
-        std::function<EnvironmentMap()> homebrewToolEnvironment;
+        // Variables particular to a tool (such as Homebrew's settings for "brew"); none by
+        // default.
+        ToolEnvironment toolEnvironment;
         // The proxy variables of the saved proxy settings with the stored password, read at every
         // run that asks for them. Without a reader no proxy variables are added.
         std::function<EnvironmentMap()> networkProxyEnvironment;
-        // The shell that runs the supervisor.
-        std::filesystem::path supervisorShell{processCommandSupervisorShell};
+        // The process group a launched tool belongs to (getpgid by default), read to confirm that
+        // it leads a group of its own. A tool whose group is not confirmed is ended at once and
+        // the run gives status 125 with the isolation message on standard error.
+        std::function<pid_t(pid_t)> processGroupOf;
         // Between the SIGTERM pass and the kill pass of a tree termination.
         std::chrono::microseconds terminationGracePeriod =
             ProcessCommandTreeTerminator::defaultGracePeriod;
@@ -117,14 +126,14 @@ public:
     ProcessCommandResult run(const ProcessCommandRequest& request,
                              std::stop_token stopToken = TaskContext::current().stopToken);
 
-    // The same supervisor, environment, capture and log lines, without standard input (the
+    // The same process group, environment, capture and log lines, without standard input (the
     // application's is inherited), cancellation or the Homebrew guard. On a time-out the tree is
     // ended and waited for (at most about two grace periods) before timedOut is thrown.
     ProcessCommandResult runSynchronously(const ProcessCommandSynchronousRequest& request);
 
-    // The child's environment: the inherited keys of the application's environment; for a tool
-    // named exactly "brew" the Homebrew tool settings; the proxy variables when asked for; then the
-    // caller's variables.
+    // The child's environment, exactly: the inherited keys of the application's environment; the
+    // tool's own variables from the `toolEnvironment` hook; the proxy variables when asked for;
+    // then the caller's variables.
     [[nodiscard]] EnvironmentMap childEnvironment(const URL& executableURL,
                                                   bool includesNetworkProxyEnvironment,
                                                   const std::optional<EnvironmentMap>& environment);
@@ -138,7 +147,6 @@ private:
     LogSink& log_;
     TimerThread& timer_;
     Collaborators collaborators_;
-    HomebrewToolEnvironment homebrewToolEnvironment_;
 };
 
 } // namespace veltrane

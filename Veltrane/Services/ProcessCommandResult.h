@@ -54,9 +54,10 @@ inline constexpr std::int64_t processCommandStandardErrorLimit = 8388608;
 struct ProcessCommandResult {
     Data standardOutput;
     Data standardError;
-    // The supervisor's exit status: the command's status; 125 when the command could not get a
-    // process group of its own and never ran; 143 when the supervisor was asked to terminate;
-    // 128 + n when the command was ended by signal n; 127 when the tool could not be found.
+    // The command's exit status, as a shell reports it: 128 + n when it was ended by signal n
+    // (143 for SIGTERM); 127 when the tool could not be found and 126 when it could not be
+    // executed; 125 when it could not be confirmed in a process group of its own (it was ended at
+    // once).
     std::int32_t terminationStatus = 0;
     bool standardOutputTruncated = false;
     bool standardErrorTruncated = false;

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Veltrane/Support/FileDescriptor.h"
+
 namespace veltrane {
 
 namespace {
@@ -37,16 +39,15 @@ std::optional<ProcessStat> readProcessStat(pid_t pid) {
     if (written <= 0) {
         return std::nullopt;
     }
-    const int descriptor = ::open(path.data(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor(::open(path.data(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.isValid()) {
         return std::nullopt;
     }
     std::array<char, 4096> buffer{};
     ssize_t count = 0;
     do {
-        count = ::read(descriptor, buffer.data(), buffer.size());
+        count = ::read(descriptor.get(), buffer.data(), buffer.size());
     } while (count < 0 && errno == EINTR);
-    (void)::close(descriptor);
     if (count <= 0) {
         return std::nullopt;
     }
@@ -126,9 +127,10 @@ std::int32_t shellStatus(const siginfo_t& info) {
 
 } // namespace
 
-ProcessCommandChild::ProcessCommandChild(pid_t pid)
+ProcessCommandChild::ProcessCommandChild(pid_t pid, Group group)
     : pid_(pid)
-    , pidfd_(openEndDescriptor(pid)) {}
+    , pidfd_(openEndDescriptor(pid))
+    , groupSeenEmpty_(group == Group::none) {}
 
 ProcessCommandChild::~ProcessCommandChild() {
     {
@@ -137,36 +139,52 @@ ProcessCommandChild::~ProcessCommandChild() {
             (void)reapLocked(true);
         }
     }
-    if (pidfd_ >= 0) {
-        (void)::close(pidfd_);
+}
+
+void ProcessCommandChild::refreshLocked() {
+    if (!exitStatus_) {
+        (void)reapLocked(false);
+    }
+    // Only once the child is reaped does the probe tell: an unreaped child still counts as a
+    // member. Every other answer (EPERM included) means a member is alive.
+    if (exitStatus_ && !groupSeenEmpty_ && ::kill(-pid_, 0) != 0 && errno == ESRCH) {
+        groupSeenEmpty_ = true;
     }
 }
 
-bool ProcessCommandChild::isRunning() const {
+bool ProcessCommandChild::isRunning() {
     std::lock_guard lock(mutex_);
-    if (exitStatus_) {
-        return false;
-    }
-    siginfo_t info{};
-    // WNOWAIT leaves the ended child to be reaped by reapIfEnded.
-    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        return false;
-    }
-    return info.si_pid == 0;
+    refreshLocked();
+    return !exitStatus_ || !groupSeenEmpty_;
 }
 
-bool ProcessCommandChild::withRunningProcess(const std::function<void(pid_t)>& action) const {
+bool ProcessCommandChild::withRunningProcess(const std::function<void(pid_t)>& action) {
     std::lock_guard lock(mutex_);
+    refreshLocked();
     if (exitStatus_) {
-        return false;
-    }
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != 0) {
         return false;
     }
     action(pid_);
     return true;
+}
+
+bool ProcessCommandChild::signalGroup(int signal) {
+    std::lock_guard lock(mutex_);
+    refreshLocked();
+    if (groupSeenEmpty_) {
+        return false;
+    }
+    if (::kill(-pid_, signal) != 0 && errno == ESRCH) {
+        groupSeenEmpty_ = exitStatus_.has_value();
+        return false;
+    }
+    return true;
+}
+
+bool ProcessCommandChild::groupIsEmpty() {
+    std::lock_guard lock(mutex_);
+    refreshLocked();
+    return exitStatus_ && groupSeenEmpty_;
 }
 
 std::optional<std::int32_t> ProcessCommandChild::reapLocked(bool wait) {
@@ -318,27 +336,52 @@ void ProcessCommandTreeTerminator::killSurvivors(const std::vector<Identity>& id
     }
 }
 
-void ProcessCommandTreeTerminator::terminate(const ProcessCommandChild& child, TimerThread& timer,
-                                             std::chrono::microseconds gracePeriod) {
+std::pair<std::vector<ProcessCommandTreeTerminator::Identity>, bool>
+ProcessCommandTreeTerminator::terminatePass(ProcessCommandChild& child) {
     std::vector<Identity> tree;
-    const bool running = child.withRunningProcess([&](pid_t pid) { tree = terminateTree(pid); });
+    const bool childRan = child.withRunningProcess([&](pid_t pid) { tree = terminateTree(pid); });
+    const bool groupRan = child.signalGroup(SIGTERM);
+    return {std::move(tree), childRan || groupRan};
+}
+
+void ProcessCommandTreeTerminator::killPass(ProcessCommandChild* child,
+                                            const std::vector<Identity>& tree) {
+    // The group is frozen first, so none of its members starts another process meanwhile.
+    if (child != nullptr) {
+        (void)child->signalGroup(SIGSTOP);
+    }
+    killSurvivors(tree);
+    if (child != nullptr) {
+        (void)child->signalGroup(SIGKILL);
+    }
+}
+
+void ProcessCommandTreeTerminator::terminate(const std::shared_ptr<ProcessCommandChild>& child,
+                                             TimerThread& timer,
+                                             std::chrono::microseconds gracePeriod) {
+    auto [tree, running] = terminatePass(*child);
     if (!running) {
         return;
     }
-    timer.schedule(gracePeriod, [tree = std::move(tree)] { killSurvivors(tree); });
+    // Once the run has let go of its child, the child and its group have ended: only members
+    // of the tree that left the group can be left.
+    timer.schedule(gracePeriod,
+                   [tree = std::move(tree), weakChild = std::weak_ptr<ProcessCommandChild>(child)] {
+                       const auto owner = weakChild.lock();
+                       killPass(owner.get(), tree);
+                   });
 }
 
 void ProcessCommandTreeTerminator::terminateAndWait(
-    const ProcessCommandChild& child,
+    ProcessCommandChild& child,
     const std::function<bool(std::chrono::steady_clock::time_point)>& waitForEnd,
     std::chrono::microseconds gracePeriod) {
-    std::vector<Identity> tree;
-    const bool running = child.withRunningProcess([&](pid_t pid) { tree = terminateTree(pid); });
+    const auto [tree, running] = terminatePass(child);
     if (!running) {
         return;
     }
     const bool ended = waitForEnd(std::chrono::steady_clock::now() + gracePeriod);
-    killSurvivors(tree);
+    killPass(&child, tree);
     if (!ended) {
         (void)waitForEnd(std::chrono::steady_clock::now() + gracePeriod);
     }

@@ -1,25 +1,24 @@
 #include "Veltrane/Services/PublisherZIPMetadata.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "Veltrane/Support/Error.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/LittleEndian.h"
 #include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/RegularFile.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -376,45 +375,16 @@ std::optional<std::string> resolvedPath(const std::string& path) {
     return std::string(resolved.get());
 }
 
-struct FileCloser {
-    void operator()(const int* fd) const {
-        ::close(*fd); // errors of the close are ignored
-        delete fd;
-    }
-};
-
-[[noreturn]] void throwFileError(const std::string& path, const char* action) {
-    const int error = errno;
-    throw FileIOError(FileIOError::Kind::cannotRead, path,
-                      std::string(action) + ": " + std::strerror(error));
-}
-
 Data readFileRange(const std::string& path, std::int64_t start, std::int64_t length) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throwFileError(path, "open");
+    try {
+        const OpenedRegularFile file = openRegularFileForReading(path, SymbolicLinks::refuse);
+        Data bytes(static_cast<std::size_t>(length));
+        // A file that ended early is cut short here; the reader's length check refuses the answer.
+        bytes.resize(readFileBytes(file.descriptor, static_cast<std::uint64_t>(start), bytes));
+        return bytes;
+    } catch (const std::system_error& error) {
+        throw FileIOError(FileIOError::Kind::cannotRead, path, error.what());
     }
-    const std::unique_ptr<const int, FileCloser> closer(new int(fd));
-    if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) {
-        throwFileError(path, "seek");
-    }
-    Data bytes(static_cast<std::size_t>(length));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwFileError(path, "read");
-        }
-        if (count == 0) {
-            break; // the file ended early; the reader's length check refuses the answer
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    bytes.resize(filled);
-    return bytes;
 }
 
 } // namespace

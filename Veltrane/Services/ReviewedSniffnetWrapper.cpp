@@ -3,46 +3,23 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Digests.h"
+#include "Veltrane/Support/RegularFile.h"
 
 namespace veltrane {
 
 namespace {
 
-// Reads at most `limit` + 1 bytes so that a longer file shows; none when it cannot be read.
+// The script's bytes; none when it cannot be read, is not a regular file or holds more than
+// `limit` bytes.
 std::optional<Data> readScript(const std::filesystem::path& path, std::size_t limit) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    try {
+        return readWholeRegularFile(openRegularFileForReading(path), limit);
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
-    Data bytes(limit + 1);
-    std::size_t total = 0;
-    bool failed = false;
-    while (total < bytes.size()) {
-        const ssize_t count = ::read(descriptor, bytes.data() + total, bytes.size() - total);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            failed = true;
-            break;
-        }
-        if (count == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    if (failed) {
-        return std::nullopt;
-    }
-    bytes.resize(total);
-    return bytes;
 }
 
 } // namespace
@@ -71,7 +48,7 @@ std::optional<URL> isReviewedSniffnetWrapper(const URL& bundleURL,
         return std::nullopt;
     }
     const auto bytes = readScript(script.fileSystemPath(), reviewedWrapperScriptByteLimit);
-    if (!bytes || bytes->size() > reviewedWrapperScriptByteLimit) {
+    if (!bytes) {
         return std::nullopt;
     }
     try {

@@ -10,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -151,6 +152,89 @@ bool isContainedLinkTarget(std::string_view target, std::vector<std::string> fol
     return !folder.empty();
 }
 
+// A link may be followed through at most this many further links, as the system allows.
+constexpr int maximumLinksFollowed = 40;
+
+// Where a link target leads when followed from its folder in the staging folder as it stands,
+// through the links extracted so far, so that a target that reads as inside but passes through
+// an earlier link ("s/../../x" with "s" a link elsewhere) is judged by where it arrives. Folders
+// of the link's own path are real (the disk writer refuses to write through links and creates
+// missing ones as folders). Once the walk reaches a name that does not exist yet, that name may
+// still become a link pointing anywhere inside, so the rest of the target may not climb with
+// "..": a later link would otherwise change where an accepted one leads.
+class StagedLinkResolution {
+public:
+    explicit StagedLinkResolution(std::string rootPrefix)
+        : rootPrefix_(std::move(rootPrefix)) {}
+
+    // True when `target`, followed from `folder`, stays inside the root and is not the root.
+    bool staysInside(std::vector<std::string> folder, std::string_view target) {
+        steps_.clear();
+        for (auto& name : folder) {
+            steps_.push_back({std::move(name), true});
+        }
+        linksFollowed_ = 0;
+        return follow(target) && !steps_.empty();
+    }
+
+private:
+    struct Step {
+        std::string name;
+        bool isFolder; // a folder on disk (or one the writer will create), never a link
+    };
+
+    bool follow(std::string_view target) {
+        if (target.starts_with('/')) {
+            return false;
+        }
+        for (auto& name : components(target)) {
+            if (name == ".") {
+                continue;
+            }
+            if (name == "..") {
+                if (steps_.empty() || !steps_.back().isFolder) {
+                    return false;
+                }
+                steps_.pop_back();
+                continue;
+            }
+            if (!steps_.empty() && !steps_.back().isFolder) {
+                steps_.push_back({std::move(name), false});
+                continue;
+            }
+            const std::string path = currentPath() + name;
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) != 0) {
+                steps_.push_back({std::move(name), false});
+                continue;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                std::error_code error;
+                const auto linked = std::filesystem::read_symlink(path, error);
+                if (error || ++linksFollowed_ > maximumLinksFollowed || !follow(linked.native())) {
+                    return false;
+                }
+                continue;
+            }
+            steps_.push_back({std::move(name), S_ISDIR(status.st_mode)});
+        }
+        return true;
+    }
+
+    std::string currentPath() const {
+        std::string path = rootPrefix_;
+        for (const auto& step : steps_) {
+            path += step.name;
+            path += '/';
+        }
+        return path;
+    }
+
+    std::string rootPrefix_;
+    std::vector<Step> steps_;
+    int linksFollowed_ = 0;
+};
+
 // The destination in canonically composed form and lower case, so names that differ only in
 // letter case or in Unicode composition count as one.
 std::string destinationKey(const std::string& destination) {
@@ -260,7 +344,8 @@ private:
             const std::string target =
                 entryText(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
             std::vector<std::string> folder(parts.begin(), parts.end() - 1);
-            if (!isContainedLinkTarget(target, std::move(folder))) {
+            if (!isContainedLinkTarget(target, folder) ||
+                !linkResolution_.staysInside(std::move(folder), target)) {
                 return std::string(message::linkOutside);
             }
         }
@@ -326,6 +411,7 @@ private:
     std::set<std::string> usedKeys_;
     std::int64_t declaredTotal_ = 0;
     std::int64_t writtenTotal_ = 0;
+    StagedLinkResolution linkResolution_{rootPrefix_};
 };
 
 bool finish(std::optional<std::string> refusal,

@@ -76,7 +76,9 @@ struct UpdateArchiveExtractionEnvironment {
 // Unpacks an update archive read from `descriptor` (positioned at its start; the caller keeps
 // and closes it) into the existing folder `destination`, refusing anything that could write
 // outside it, overwrite one entry with another, plant device files or links, exhaust the disk or
-// run without end. Returns true on success; otherwise false with the first refusal in `error`
+// run without end. A link is judged by where it leads through the links extracted before it, so
+// none is left leading out of the folder, and no entry is written through a link. Returns true
+// on success; otherwise false with the first refusal in `error`
 // when given. A cancellation is reported with the extraction-limit message. Entries written
 // before a refusal stay; nothing is removed. Never throws.
 bool extractUpdateArchive(int descriptor, const std::filesystem::path& destination, bool sevenZip,

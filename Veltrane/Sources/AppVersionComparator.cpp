@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "Veltrane/Services/VersionText.h"
@@ -350,18 +351,149 @@ std::string_view withoutCommitSuffix(std::string_view text, std::string& storage
     return storage;
 }
 
-std::vector<std::string> reducedBuildLabels(const versiontext::VersionWithBuildLabels& parts) {
+// Numeric components already derived, handed out one at a time like a text's reader does.
+class ComponentListReader {
+public:
+    explicit ComponentListReader(const versiontext::NumericComponents& components) noexcept
+        : values_(components.values()) {}
+
+    [[nodiscard]] std::optional<std::int64_t> next() noexcept {
+        if (index_ == values_.size()) {
+            return std::nullopt;
+        }
+        return values_[index_++];
+    }
+
+private:
+    std::span<const std::int64_t> values_;
+    std::size_t index_ = 0;
+};
+
+// The numeric-component rule over two sources of components; `a` and `b` are the texts they
+// came from, ordered naturally when neither has a single component.
+template <typename LeftReader, typename RightReader>
+ComparisonResult compareComponents(LeftReader left, RightReader right, std::string_view a,
+                                   std::string_view b) {
+    bool anyComponent = false;
+    for (;;) {
+        const auto leftValue = left.next();
+        const auto rightValue = right.next();
+        if (!leftValue && !rightValue) {
+            break;
+        }
+        anyComponent = true;
+        if (const auto result = compareValues(leftValue.value_or(0), rightValue.value_or(0));
+            result != ComparisonResult::orderedSame) {
+            return result;
+        }
+    }
+    if (anyComponent || a == b) {
+        return ComparisonResult::orderedSame;
+    }
+    return resultFromSign(text::localizedStandardCompare(a, b));
+}
+
+// The build labels lowercased, without those that only repeat the version: "1.2.3 (1.2.3) (45)"
+// says nothing more of its build than "1.2.3 (45)".
+std::vector<std::string> reducedBuildLabels(const std::string& version,
+                                            const std::vector<std::string>& buildLabels) {
     std::vector<std::string> labels;
-    labels.reserve(parts.buildLabels.size());
-    for (const std::string& label : parts.buildLabels) {
+    labels.reserve(buildLabels.size());
+    for (const std::string& label : buildLabels) {
         std::string lowered = text::lowercased(label);
-        // A label that only repeats the version ("1.2.3 (1.2.3) (45)") says nothing of the build.
-        if (versiontext::normalizedDottedVersion(lowered) == parts.version) {
+        if (versiontext::normalizedDottedVersion(lowered) == version) {
             continue;
         }
         labels.push_back(std::move(lowered));
     }
     return labels;
+}
+
+std::optional<ComparisonResult> compareBuildParts(const detail::BuildPartsReading& a,
+                                                  const detail::BuildPartsReading& b) {
+    if (!a.labels && !b.labels) {
+        return std::nullopt;
+    }
+    if (!a.version || !b.version) {
+        return std::nullopt;
+    }
+    if (const auto result = AppVersionComparator::compareNumericComponents(*a.version, *b.version);
+        result != ComparisonResult::orderedSame) {
+        return result;
+    }
+    if (!a.labels || !b.labels) {
+        // "1.2.3 (45)" ranks with "1.2.3", but "1.2 (45)" is left undecided against "1.2.0".
+        if (*a.version == *b.version) {
+            return ComparisonResult::orderedSame;
+        }
+        return std::nullopt;
+    }
+    const auto aLabels = reducedBuildLabels(*a.version, *a.labels);
+    const auto bLabels = reducedBuildLabels(*b.version, *b.labels);
+    if (aLabels == bLabels) {
+        return ComparisonResult::orderedSame;
+    }
+    if (aLabels.size() == 1 && bLabels.size() == 1) {
+        return AppVersionComparator::compareNumericComponents(aLabels.front(), bLabels.front());
+    }
+    return std::nullopt;
+}
+
+ComparisonResult compareBasicReadings(const detail::BasicVersionReading& a,
+                                      const detail::BasicVersionReading& b) {
+    if (const auto result = compareBuildParts(a.buildParts, b.buildParts)) {
+        return *result;
+    }
+    return compareComponents(ComponentListReader(a.components), ComponentListReader(b.components),
+                             a.text, b.text);
+}
+
+// The text of the release a semantic version belongs to, as written: the numbers and dots
+// before its labels ("2.1" of "2.1b4", "1.0.0" of "1.0.0+build.7"). Every spelling the semantic
+// parse accepts starts with them and follows them with a label, a space or nothing.
+std::string_view releaseText(std::string_view semanticVersionText) noexcept {
+    const std::size_t end = semanticVersionText.find_first_not_of("0123456789.");
+    return semanticVersionText.substr(0, end);
+}
+
+// The semantic rule and what follows it, once each side is known to be (non-null) or not to be
+// a semantic version with recognized labels. `basic(aAsRelease, bAsRelease)` applies the basic
+// rules to the two texts, reading a side as its release text when asked.
+//
+// Only one side being such a version is the mixed case. Reading that side's whole text with the
+// basic rules would count its pre-release numbers as further components ("3.0.0-rc.1" as 3, 0,
+// 0, 1, above "3.0 Final"), while against another semantic version it ranks below its release:
+// a release candidate would be offered over the release it precedes, and the order would run in
+// a circle. So it meets the other side as its release does, and a pre-release loses the tie.
+template <typename Basic>
+ComparisonResult compareReadings(const SemanticAppVersion* a, const SemanticAppVersion* b,
+                                 Basic basic) {
+    if (a != nullptr && b != nullptr) {
+        return SemanticAppVersion::compare(*a, *b);
+    }
+    if (a == nullptr && b == nullptr) {
+        return basic(false, false);
+    }
+    const ComparisonResult result = basic(a != nullptr, b != nullptr);
+    const SemanticAppVersion& read = a != nullptr ? *a : *b;
+    if (result != ComparisonResult::orderedSame || read.prerelease.empty()) {
+        return result;
+    }
+    return a != nullptr ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+}
+
+// The semantic version a text stands for in the full comparison: null unless it parses and its
+// labels are recognized. Texts that cannot parse are not looked up at all.
+std::shared_ptr<const SemanticAppVersion>
+recognizedSemanticVersion(std::string_view text, SemanticAppVersionParseCache& cache) {
+    if (!mayBeSemanticVersion(text)) {
+        return nullptr;
+    }
+    auto version = cache.sharedParsedVersion(text);
+    if (version && !SemanticAppVersion::hasRecognizedLabels(*version)) {
+        return nullptr;
+    }
+    return version;
 }
 
 } // namespace
@@ -540,21 +672,14 @@ ComparisonResult AppVersionComparator::compare(std::string_view a, std::string_v
         }
     }
 
-    // The semantic rule needs both sides; a side that cannot parse is not looked up at all, and
-    // the second side only once the first qualifies.
     if (const auto plain = comparePlainVersions(a, b)) {
         return *plain;
     }
-    if (mayBeSemanticVersion(a) && mayBeSemanticVersion(b)) {
-        if (const auto aVersion = cache.sharedParsedVersion(a);
-            aVersion && SemanticAppVersion::hasRecognizedLabels(*aVersion)) {
-            if (const auto bVersion = cache.sharedParsedVersion(b);
-                bVersion && SemanticAppVersion::hasRecognizedLabels(*bVersion)) {
-                return SemanticAppVersion::compare(*aVersion, *bVersion);
-            }
-        }
-    }
-    return basicCompare(a, b);
+    const auto aVersion = recognizedSemanticVersion(a, cache);
+    const auto bVersion = recognizedSemanticVersion(b, cache);
+    return compareReadings(aVersion.get(), bVersion.get(), [&](bool aAsRelease, bool bAsRelease) {
+        return basicCompare(aAsRelease ? releaseText(a) : a, bAsRelease ? releaseText(b) : b);
+    });
 }
 
 ComparisonResult AppVersionComparator::basicCompare(std::string_view a, std::string_view b) {
@@ -618,64 +743,20 @@ bool AppVersionComparator::isBuildNumberOffer(std::string_view offer, std::strin
 
 ComparisonResult AppVersionComparator::compareNumericComponents(std::string_view a,
                                                                 std::string_view b) {
-    versiontext::NumericComponentReader left(a);
-    versiontext::NumericComponentReader right(b);
-    bool anyComponent = false;
-    for (;;) {
-        const auto leftValue = left.next();
-        const auto rightValue = right.next();
-        if (!leftValue && !rightValue) {
-            break;
-        }
-        anyComponent = true;
-        if (const auto result = compareValues(leftValue.value_or(0), rightValue.value_or(0));
-            result != ComparisonResult::orderedSame) {
-            return result;
-        }
-    }
-    if (!anyComponent) {
-        return resultFromSign(text::localizedStandardCompare(a, b));
-    }
-    return ComparisonResult::orderedSame;
+    return compareComponents(versiontext::NumericComponentReader(a),
+                             versiontext::NumericComponentReader(b), a, b);
 }
 
 std::optional<ComparisonResult>
 AppVersionComparator::compareVersionAndBuildParts(std::string_view a, std::string_view b) {
-    const auto aParts = versiontext::versionWithBuildLabels(a);
-    const auto bParts = versiontext::versionWithBuildLabels(b);
+    auto aParts = versiontext::versionWithBuildLabels(a);
+    auto bParts = versiontext::versionWithBuildLabels(b);
+    // Most texts have no build labels; then nothing else needs reading.
     if (!aParts && !bParts) {
         return std::nullopt;
     }
-    std::optional<std::string> aNormalized;
-    std::optional<std::string> bNormalized;
-    if (!aParts && !(aNormalized = versiontext::normalizedDottedVersion(a))) {
-        return std::nullopt;
-    }
-    if (!bParts && !(bNormalized = versiontext::normalizedDottedVersion(b))) {
-        return std::nullopt;
-    }
-    const std::string& aVersion = aParts ? aParts->version : *aNormalized;
-    const std::string& bVersion = bParts ? bParts->version : *bNormalized;
-    if (const auto result = compareNumericComponents(aVersion, bVersion);
-        result != ComparisonResult::orderedSame) {
-        return result;
-    }
-    if (!aParts || !bParts) {
-        // "1.2.3 (45)" ranks with "1.2.3", but "1.2 (45)" is left undecided against "1.2.0".
-        if (aVersion == bVersion) {
-            return ComparisonResult::orderedSame;
-        }
-        return std::nullopt;
-    }
-    const auto aLabels = reducedBuildLabels(*aParts);
-    const auto bLabels = reducedBuildLabels(*bParts);
-    if (aLabels == bLabels) {
-        return ComparisonResult::orderedSame;
-    }
-    if (aLabels.size() == 1 && bLabels.size() == 1) {
-        return compareNumericComponents(aLabels.front(), bLabels.front());
-    }
-    return std::nullopt;
+    return compareBuildParts(detail::BuildPartsReading(a, std::move(aParts)),
+                             detail::BuildPartsReading(b, std::move(bParts)));
 }
 
 bool AppVersionComparator::listContainsVersion(const std::vector<std::string>& versions,
@@ -690,6 +771,95 @@ bool AppVersionComparator::listHasNewerVersion(const std::vector<std::string>& v
     return std::any_of(versions.begin(), versions.end(), [version](const std::string& element) {
         return basicCompare(version, element) == ComparisonResult::orderedAscending;
     });
+}
+
+// ---- Derived facts for sorting ----------------------------------------------------------------
+
+detail::BuildPartsReading::BuildPartsReading(std::string_view text)
+    : BuildPartsReading(text, versiontext::versionWithBuildLabels(text)) {}
+
+detail::BuildPartsReading::BuildPartsReading(
+    std::string_view text, std::optional<versiontext::VersionWithBuildLabels> parts) {
+    if (!parts) {
+        version = versiontext::normalizedDottedVersion(text);
+        return;
+    }
+    version = std::move(parts->version);
+    labels = std::move(parts->buildLabels);
+}
+
+detail::BasicVersionReading::BasicVersionReading(std::string_view text)
+    : text(text)
+    , components(text)
+    , buildParts(text) {}
+
+namespace {
+
+std::optional<SemanticAppVersion> recognizedSemanticVersion(std::string_view text) {
+    if (!mayBeSemanticVersion(text)) {
+        return std::nullopt;
+    }
+    auto version = SemanticAppVersion::parse(text);
+    if (version && !SemanticAppVersion::hasRecognizedLabels(*version)) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+std::array<std::int64_t, 3> leadOf(const versiontext::NumericComponents& components) {
+    std::array<std::int64_t, 3> lead{};
+    const auto values = components.values();
+    std::copy_n(values.begin(), std::min(values.size(), lead.size()), lead.begin());
+    return lead;
+}
+
+// Whether the lead numbers of a key decide wherever they differ. The basic rules compare numbers
+// first: the whole text's, or, where build labels are involved, the version's before the labels
+// ("1.2.3" of "1.2.3 (45)"), so a labelled text's lead decides when those agree in it. A semantic
+// version's core is the numbers of its release text as long as none is too long for the numeric
+// reading to keep.
+bool leadDecides(const std::optional<SemanticAppVersion>& semantic,
+                 const detail::BasicVersionReading& basic,
+                 const std::array<std::int64_t, 3>& lead) {
+    constexpr std::size_t digitsThatAlwaysFit = 18;
+    if (semantic) {
+        return std::all_of(
+            semantic->core.begin(), semantic->core.end(),
+            [](const std::string& core) { return core.size() <= digitsThatAlwaysFit; });
+    }
+    return !basic.buildParts.labels ||
+           leadOf(versiontext::NumericComponents(*basic.buildParts.version)) == lead;
+}
+
+} // namespace
+
+AppVersionSortKey::AppVersionSortKey(std::string_view text) {
+    std::string storage;
+    text = withoutCommitSuffix(text, storage);
+    monthStamp_ = versiontext::monthStampValue(text);
+    semantic_ = recognizedSemanticVersion(text);
+    basic_ = detail::BasicVersionReading(semantic_ ? releaseText(text) : text);
+    lead_ = leadOf(basic_.components);
+    leadDecides_ = leadDecides(semantic_, basic_, lead_);
+}
+
+ComparisonResult AppVersionSortKey::compare(const AppVersionSortKey& a,
+                                            const AppVersionSortKey& b) {
+    const bool bothMonthStamps = a.monthStamp_ && b.monthStamp_;
+    if (a.leadDecides_ && b.leadDecides_ && !bothMonthStamps) {
+        for (std::size_t index = 0; index < a.lead_.size(); ++index) {
+            if (a.lead_[index] != b.lead_[index]) {
+                return compareValues(a.lead_[index], b.lead_[index]);
+            }
+        }
+    }
+    if (bothMonthStamps) {
+        return compareValues(*a.monthStamp_, *b.monthStamp_);
+    }
+    // The basic readings are already those of the release texts where the rules ask for them.
+    return compareReadings(a.semantic_ ? &*a.semantic_ : nullptr,
+                           b.semantic_ ? &*b.semantic_ : nullptr,
+                           [&](bool, bool) { return compareBasicReadings(a.basic_, b.basic_); });
 }
 
 std::string currentMacOSVersionString(const HostFacts& host) {

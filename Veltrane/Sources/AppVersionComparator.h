@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Veltrane/Platform/HostFacts.h"
+#include "Veltrane/Services/VersionText.h"
 
 namespace veltrane {
 
@@ -64,7 +67,12 @@ public:
     SemanticAppVersionParseCache(const SemanticAppVersionParseCache&) = delete;
     SemanticAppVersionParseCache& operator=(const SemanticAppVersionParseCache&) = delete;
 
-    // The one cache of the process, created on first use.
+    // The one cache of the process, created on first use. It stays a process-wide instance on
+    // purpose: every entry is what `SemanticAppVersion::parse` gives for its text (nothing in
+    // the application stores anything else into it), so what it holds can change how fast a
+    // comparison answers but never what it answers, and its lock makes it safe from any thread.
+    // Handing a cache to each of the many callers of the comparison would change none of their
+    // results. Tests that need to see or plant entries build a cache of their own.
     [[nodiscard]] static SemanticAppVersionParseCache& shared();
 
     [[nodiscard]] std::optional<SemanticAppVersion> parsedVersion(std::string_view text);
@@ -108,7 +116,11 @@ public:
 
     // The full comparison: a trailing " Commit <hex>" is dropped, two month stamps ("2024Mar")
     // compare as dates, two semantic versions with recognized labels compare by precedence, and
-    // everything else goes to `basicCompare`.
+    // everything else goes to `basicCompare`. When only one side is such a semantic version, it
+    // meets the other side as its release would: the basic rules read it as the numbers before
+    // its labels ("3.0.0" for "3.0.0-rc.1", "2.1" for "2.1b4", "1.0.0" for "1.0.0+build.7"), and
+    // a tie leaves a pre-release below the other side, so no spelling of a release ranks under
+    // its own pre-releases ("3.0.0-rc.1" is older than "3.0 Final", which ranks with "3.0.0").
     [[nodiscard]] static ComparisonResult compare(std::string_view a, std::string_view b);
     // The same with the semantic parses served from `cache` instead of the shared one.
     [[nodiscard]] static ComparisonResult compare(std::string_view a, std::string_view b,
@@ -145,6 +157,54 @@ public:
     // Whether some element is newer than `version` (basic comparison).
     [[nodiscard]] static bool listHasNewerVersion(const std::vector<std::string>& versions,
                                                   std::string_view version);
+};
+
+namespace detail {
+// What the build-label rule reads from one text: the version before its build labels, or the
+// whole text's normalized dotted version when it has none; and its build labels as written.
+struct BuildPartsReading {
+    std::optional<std::string> version;
+    std::optional<std::vector<std::string>> labels; // none: the text has no build labels
+
+    BuildPartsReading() = default;
+    explicit BuildPartsReading(std::string_view text);
+    BuildPartsReading(std::string_view text,
+                      std::optional<versiontext::VersionWithBuildLabels> parts);
+};
+
+// Everything the basic rules read from one text, derived once.
+struct BasicVersionReading {
+    std::string text; // for the natural order of texts without numbers
+    versiontext::NumericComponents components;
+    BuildPartsReading buildParts;
+
+    BasicVersionReading() = default;
+    explicit BasicVersionReading(std::string_view text);
+};
+} // namespace detail
+
+// The facts the full comparison reads from one version text, derived once, so that sorting many
+// texts compares facts instead of parsing both texts at every step. Comparing two keys gives
+// exactly what `AppVersionComparator::compare` gives for their texts.
+class AppVersionSortKey {
+public:
+    explicit AppVersionSortKey(std::string_view text);
+
+    [[nodiscard]] static ComparisonResult compare(const AppVersionSortKey& a,
+                                                  const AppVersionSortKey& b);
+
+private:
+    // The first three numbers the basic rules read (0 for missing ones), which are also the
+    // core of a semantic version. When `leadDecides_` holds on both sides and they differ, they
+    // decide the comparison: kept first, they answer most comparisons of a sort from one cache
+    // line of each key.
+    std::array<std::int64_t, 3> lead_{};
+    bool leadDecides_ = false;
+    std::optional<int> monthStamp_;
+    // Set only for a semantic version with recognized labels.
+    std::optional<SemanticAppVersion> semantic_;
+    // What the basic rules read: the text itself, or for a semantic version its release text.
+    detail::BasicVersionReading basic_;
 };
 
 // The running system's version: major, minor and patch joined by ".", the patch always written

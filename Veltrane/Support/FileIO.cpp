@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "Veltrane/Support/FileDescriptor.h"
+#include "Veltrane/Support/RegularFile.h"
 
 namespace veltrane {
 namespace {
@@ -108,43 +110,17 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view tex
 }
 
 Data readFileBounded(const std::filesystem::path& path, std::size_t maxBytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
+    std::optional<Data> data;
+    try {
+        data = readWholeRegularFile(openRegularFileForReading(path), maxBytes);
+    } catch (const std::system_error& error) {
+        throw FileIOError(FileIOError::Kind::cannotRead, path, error.what());
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileIOError(FileIOError::Kind::cannotRead, path, "not a regular file");
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    if (!data) {
         throw FileIOError(FileIOError::Kind::tooLarge, path,
-                          fmt::format("{} bytes, limit {}", info.st_size, maxBytes));
+                          fmt::format("more than the limit of {} bytes", maxBytes));
     }
-    Data data;
-    data.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        const auto n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileIOError(FileIOError::Kind::cannotRead, path, errnoText(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        // The file may grow while we read it; the limit holds for what we return.
-        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-            throw FileIOError(FileIOError::Kind::tooLarge, path,
-                              fmt::format("grew past the limit of {} bytes", maxBytes));
-        }
-        data.insert(data.end(), buffer, buffer + n);
-    }
-    return data;
+    return std::move(*data);
 }
 
 } // namespace veltrane

@@ -34,8 +34,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
 
-// Reads a regular file of at most `maxBytes` bytes. Throws FileIOError (tooLarge) past the limit
-// without reading the rest, and (cannotRead) when the file is missing or not a regular file.
+// Reads a regular file of at most `maxBytes` bytes, following symbolic links. Throws FileIOError
+// (tooLarge) past the limit without reading the rest, and (cannotRead) when the file is missing,
+// cannot be read or is not a regular file (a folder, a named pipe or a device is refused without
+// waiting on it).
 [[nodiscard]] Data readFileBounded(const std::filesystem::path& path, std::size_t maxBytes);
 
 } // namespace veltrane

@@ -147,6 +147,7 @@ public:
             fail(PropertyListError::Kind::malformed,
                  "binary property list is truncated or has a bad object table");
         }
+        checkedKeys_.assign(static_cast<std::size_t>(objectCount_), false);
         measure(top);
     }
 
@@ -166,15 +167,11 @@ private:
         return offset;
     }
 
-    // The references of an array, set or dictionary; absent for every other object.
-    std::optional<Container> container(std::uint64_t object) const {
+    // The count an object's marker carries (extended past 14 by an integer that follows the
+    // marker), and the offset of what the object holds.
+    std::pair<std::uint64_t, std::uint64_t> countedContent(std::uint64_t object) const {
         auto position = objectOffset(object);
-        const auto marker = bytes_[position];
-        const auto kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) {
-            return std::nullopt;
-        }
-        std::uint64_t count = marker & 0x0F;
+        std::uint64_t count = bytes_[position] & 0x0F;
         ++position;
         if (count == 0x0F) {
             if (position >= tableOffset_ || (bytes_[position] >> 4) != 0x1) {
@@ -188,12 +185,56 @@ private:
                                   static_cast<std::size_t>(width));
             position += 1 + width;
         }
+        return {count, position};
+    }
+
+    // The references of an array, set or dictionary; absent for every other object. The keys of
+    // a dictionary are checked on the way.
+    std::optional<Container> container(std::uint64_t object) {
+        const auto kind = bytes_[objectOffset(object)] >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {
+            return std::nullopt;
+        }
+        const auto [count, position] = countedContent(object);
         const std::uint64_t perEntry = kind == 0xD ? 2 : 1;
         if (count > (tableOffset_ - position) / referenceSize_ / perEntry) {
             fail(PropertyListError::Kind::malformed,
                  "binary property list has a container past its end");
         }
+        if (kind == 0xD) {
+            checkKeys(position, count);
+        }
         return Container{position, count * perEntry};
+    }
+
+    // libplist aborts the whole process (a failed assertion) when it hands out a dictionary key
+    // that holds a NUL character, which a UTF-16 key with U+0000 becomes. No honest writer puts
+    // one in a key, so such a key, in either encoding, makes the list malformed. Each key object
+    // is read once however many dictionaries share it.
+    void checkKeys(std::uint64_t keyReferences, std::uint64_t count) {
+        for (std::uint64_t index = 0; index < count; ++index) {
+            const auto key = reference(keyReferences + index * referenceSize_);
+            if (checkedKeys_[key]) {
+                continue;
+            }
+            checkedKeys_[key] = true;
+            const auto kind = bytes_[objectOffset(key)] >> 4;
+            if (kind != 0x5 && kind != 0x6) {
+                continue; // not text: the parser refuses it as a key
+            }
+            const auto [length, position] = countedContent(key);
+            const std::uint64_t unitSize = kind == 0x6 ? 2 : 1;
+            // Only the bytes present are looked at; the parser refuses text that runs past them.
+            const std::uint64_t end = length > (bytes_.size() - position) / unitSize
+                                          ? bytes_.size()
+                                          : position + length * unitSize;
+            for (auto at = position; at + unitSize <= end; at += unitSize) {
+                if (bytes_[at] == 0 && (unitSize == 1 || bytes_[at + 1] == 0)) {
+                    fail(PropertyListError::Kind::malformed,
+                         "binary property list has a dictionary key holding a NUL character");
+                }
+            }
+        }
     }
 
     std::uint64_t reference(std::uint64_t offset) const {
@@ -289,6 +330,7 @@ private:
     std::uint64_t referenceSize_ = 0;
     std::uint64_t objectCount_ = 0;
     std::uint64_t tableOffset_ = 0;
+    std::vector<bool> checkedKeys_;
 };
 
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) {
@@ -426,6 +468,8 @@ PropertyListValue fromContainer(plist_t node, std::size_t depth) {
     for (;;) {
         char* rawKey = nullptr;
         plist_t item = nullptr;
+        // This call aborts on a key holding a NUL; the structure check refused those, and the XML
+        // reader never makes one.
         plist_dict_next_item(node, iterator.get(), &rawKey, &item);
         const MallocPtr key(rawKey);
         if (item == nullptr) {

@@ -166,10 +166,11 @@ struct Regex::Impl {
     std::unique_ptr<pcre2_match_context, MatchContextFree> matchContext;
     uint32_t captureCount = 0;
 
-    // Runs one match attempt into the thread's match data. Returns the number of filled pairs, or
-    // 0 when there is no match (including a limit reached or a subject that is not valid UTF-8).
-    int run(std::string_view subject, std::size_t start, uint32_t options,
-            pcre2_match_data* data) const {
+    // Runs one match attempt into the thread's match data. Returns the number of filled pairs, 0
+    // when there is no match (including a subject that is not valid UTF-8), or nothing when the
+    // matcher reached its limits.
+    std::optional<int> run(std::string_view subject, std::size_t start, uint32_t options,
+                           pcre2_match_data* data) const {
         if (start > subject.size()) {
             return 0;
         }
@@ -189,12 +190,22 @@ struct Regex::Impl {
         }
         if (isLimitFailure(rc)) {
             threadMatchState().discardMatchData();
-            return 0;
+            return std::nullopt;
         }
         throw RegexError("A text could not be searched.",
                          fmt::format("RegexError.matchFailed(pattern: \"{}\", code: {}, message: "
                                      "\"{}\")",
                                      pattern, rc, errorMessage(rc)));
+    }
+
+    // `run` for the queries that report a limit as an error.
+    int runOrThrow(std::string_view subject, std::size_t start, uint32_t options,
+                   pcre2_match_data* data) const {
+        const std::optional<int> filled = run(subject, start, options, data);
+        if (!filled) {
+            throw RegexLimitError(pattern, start);
+        }
+        return *filled;
     }
 
     Match matchFrom(pcre2_match_data* data, int filledPairs) const {
@@ -213,35 +224,53 @@ struct Regex::Impl {
 
     // Visits every match left to right. After an empty match the search moves on by one character,
     // so patterns that can match nothing still make progress; a non-empty match is followed by a
-    // search from its end, where an empty match is allowed again.
+    // search from its end, where an empty match is allowed again. Returns where the search had to
+    // stop at the matcher's limits, or nothing when it reached the end.
     template <typename Visit>
-    void forEachMatch(std::string_view subject, Visit visit) const {
+    std::optional<std::size_t> forEachMatch(std::string_view subject, Visit visit) const {
         pcre2_match_data* data = threadMatchState().matchData(captureCount + 1);
         // The first attempt validates the whole subject as UTF-8; later ones need not repeat it.
         uint32_t options = 0;
         std::size_t position = 0;
         while (position <= subject.size()) {
-            const int filled = run(subject, position, options, data);
-            if (filled == 0) {
-                return;
+            const std::optional<int> filled = run(subject, position, options, data);
+            if (!filled) {
+                return position;
+            }
+            if (*filled == 0) {
+                return std::nullopt;
             }
             options = PCRE2_NO_UTF_CHECK;
-            const Match match = matchFrom(data, filled);
+            const Match match = matchFrom(data, *filled);
             visit(match);
             const Match::Range range = match.range();
             const std::size_t end = range.location + range.length;
             std::size_t next = end;
             if (range.length == 0 || next <= position) {
                 if (end >= subject.size()) {
-                    return;
+                    return std::nullopt;
                 }
                 next = std::max(end, position) +
                        sequenceLength(static_cast<unsigned char>(subject[std::max(end, position)]));
             }
             position = next;
         }
+        return std::nullopt;
+    }
+
+    template <typename Visit>
+    void forEachMatchOrThrow(std::string_view subject, Visit visit) const {
+        if (const auto stoppedAt = forEachMatch(subject, visit)) {
+            throw RegexLimitError(pattern, *stoppedAt);
+        }
     }
 };
+
+RegexLimitError::RegexLimitError(const std::string& pattern, std::size_t position)
+    : RegexError(
+          "A text was too long or too complex to search.",
+          fmt::format("RegexError.limitReached(pattern: \"{}\", position: {})", pattern, position))
+    , position_(position) {}
 
 std::string_view Regex::Match::group(std::string_view subject, std::size_t index) const {
     if (index >= groups.size() || !groups[index]) {
@@ -324,7 +353,7 @@ std::size_t Regex::captureGroupCount() const {
 
 std::optional<Regex::Match> Regex::firstMatch(std::string_view subject, std::size_t start) const {
     pcre2_match_data* data = threadMatchState().matchData(impl_->captureCount + 1);
-    const int filled = impl_->run(subject, start, 0, data);
+    const int filled = impl_->runOrThrow(subject, start, 0, data);
     if (filled == 0) {
         return std::nullopt;
     }
@@ -333,44 +362,59 @@ std::optional<Regex::Match> Regex::firstMatch(std::string_view subject, std::siz
 
 std::vector<Regex::Match> Regex::allMatches(std::string_view subject) const {
     std::vector<Match> matches;
-    impl_->forEachMatch(subject, [&](const Match& match) { matches.push_back(match); });
+    impl_->forEachMatchOrThrow(subject, [&](const Match& match) { matches.push_back(match); });
     return matches;
 }
 
 bool Regex::matches(std::string_view subject) const {
     pcre2_match_data* data = threadMatchState().matchData(impl_->captureCount + 1);
-    return impl_->run(subject, 0, 0, data) > 0;
+    return impl_->runOrThrow(subject, 0, 0, data) > 0;
 }
 
 bool Regex::matchesEntirely(std::string_view subject) const {
     pcre2_match_data* data = threadMatchState().matchData(impl_->captureCount + 1);
     // Anchoring at match time (rather than checking where the first match ends) lets the matcher
     // backtrack into alternatives: "a|ab" matches all of "ab".
-    return impl_->run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data) > 0;
+    return impl_->runOrThrow(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data) > 0;
 }
 
 std::string Regex::replacingMatches(std::string_view subject,
                                     std::string_view replacementTemplate) const {
+    PartialReplacement replaced = replacingMatchesWithinLimits(subject, replacementTemplate);
+    if (replaced.unsearchedFrom) {
+        throw RegexLimitError(impl_->pattern, *replaced.unsearchedFrom);
+    }
+    return std::move(replaced.text);
+}
+
+Regex::PartialReplacement
+Regex::replacingMatchesWithinLimits(std::string_view subject,
+                                    std::string_view replacementTemplate) const {
     const std::vector<TemplatePiece> pieces =
         parseTemplate(replacementTemplate, impl_->captureCount);
-    std::string result;
+    PartialReplacement result;
     std::size_t copiedUpTo = 0;
-    impl_->forEachMatch(subject, [&](const Match& match) {
+    result.unsearchedFrom = impl_->forEachMatch(subject, [&](const Match& match) {
         const Match::Range range = match.range();
         if (range.location < copiedUpTo) {
             return; // cannot happen: matches come in order and never overlap
         }
-        result.append(subject.substr(copiedUpTo, range.location - copiedUpTo));
+        result.text.append(subject.substr(copiedUpTo, range.location - copiedUpTo));
         for (const TemplatePiece& piece : pieces) {
             if (piece.group) {
-                result.append(match.group(subject, *piece.group));
+                result.text.append(match.group(subject, *piece.group));
             } else {
-                result.append(piece.literal);
+                result.text.append(piece.literal);
             }
         }
         copiedUpTo = range.location + range.length;
     });
-    result.append(subject.substr(copiedUpTo));
+    // A search that stopped may have stopped inside the text after the last match; what was
+    // searched of it holds no match and stays.
+    const std::size_t searchedUpTo = result.unsearchedFrom.value_or(subject.size());
+    if (searchedUpTo > copiedUpTo) {
+        result.text.append(subject.substr(copiedUpTo, searchedUpTo - copiedUpTo));
+    }
     return result;
 }
 

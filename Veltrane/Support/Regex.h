@@ -16,9 +16,24 @@ public:
     using Error::Error;
 };
 
+// The matcher reached its limits before it could tell whether the subject matches. This is not
+// "no match": a filter that must not let anything through treats the unsearched text as a hit.
+class RegexLimitError : public RegexError {
+public:
+    RegexLimitError(const std::string& pattern, std::size_t position);
+
+    // Byte offset in the subject from which the search could not be finished; everything before
+    // it was searched.
+    [[nodiscard]] std::size_t position() const { return position_; }
+
+private:
+    std::size_t position_;
+};
+
 // A compiled PCRE2 pattern in UTF mode with Unicode properties and "any newline". Matching is
-// bounded by match and depth limits: a subject that would take the matcher too long counts as no
-// match, so hostile input cannot hang a caller. A compiled Regex is immutable and may be shared
+// bounded by match, depth and stack limits so hostile input cannot hang a caller; a search that
+// reaches them throws RegexLimitError (or, for replacingMatchesWithinLimits, says where it
+// stopped) rather than passing for no match. A compiled Regex is immutable and may be shared
 // between threads. A subject that is not valid UTF-8 never matches.
 class Regex {
 public:
@@ -55,6 +70,7 @@ public:
     [[nodiscard]] const std::string& pattern() const;
     [[nodiscard]] std::size_t captureGroupCount() const;
 
+    // Each query below throws RegexLimitError when the matcher reaches its limits.
     [[nodiscard]] std::optional<Match> firstMatch(std::string_view subject,
                                                   std::size_t start = 0) const;
     [[nodiscard]] std::vector<Match> allMatches(std::string_view subject) const;
@@ -68,6 +84,21 @@ public:
     // literal. After an empty match the search moves on by one character.
     [[nodiscard]] std::string replacingMatches(std::string_view subject,
                                                std::string_view replacementTemplate) const;
+
+    // What a replacement pass that stops at the matcher's limits leaves.
+    struct PartialReplacement {
+        // The subject with every match replaced, up to `unsearchedFrom` when the search stopped
+        // there (the unsearched rest is not included), else all of it.
+        std::string text;
+        // Byte offset in the subject from which nothing was searched; absent when the search
+        // reached the end.
+        std::optional<std::size_t> unsearchedFrom;
+    };
+    // replacingMatches for callers that decide themselves what becomes of text the matcher could
+    // not search (a filter that must fail closed); never throws RegexLimitError.
+    [[nodiscard]] PartialReplacement
+    replacingMatchesWithinLimits(std::string_view subject,
+                                 std::string_view replacementTemplate) const;
 
     // Escapes every character that has a meaning in a pattern.
     [[nodiscard]] static std::string escapedPattern(std::string_view text);

@@ -31,8 +31,8 @@ public:
         return *registry;
     }
 
-    void adopt(std::vector<detail::ChildThread> children) {
-        std::vector<detail::ChildThread> ended;
+    void adopt(std::vector<detail::WorkerThread> children) {
+        std::vector<detail::WorkerThread> ended;
         {
             std::lock_guard lock(mutex_);
             for (auto& child : children) {
@@ -43,14 +43,14 @@ public:
         joinAll(ended);
     }
 
-    void markFinished(detail::ChildRecord& record) {
+    void markFinished(detail::WorkerRecord& record) {
         std::lock_guard lock(mutex_);
         record.finished = true;
         changed_.notify_all();
     }
 
     bool drain(std::chrono::milliseconds timeout) {
-        std::vector<detail::ChildThread> ended;
+        std::vector<detail::WorkerThread> ended;
         bool allEnded = false;
         {
             std::unique_lock lock(mutex_);
@@ -75,7 +75,7 @@ private:
 
     // Children that marked themselves finished have only their return left, so joining them
     // (outside the lock) does not wait on anything.
-    void takeEndedLocked(std::vector<detail::ChildThread>& ended) {
+    void takeEndedLocked(std::vector<detail::WorkerThread>& ended) {
         auto firstEnded =
             std::stable_partition(children_.begin(), children_.end(),
                                   [](const auto& child) { return !child.record->finished; });
@@ -83,7 +83,7 @@ private:
         children_.erase(firstEnded, children_.end());
     }
 
-    static void joinAll(std::vector<detail::ChildThread>& children) {
+    static void joinAll(std::vector<detail::WorkerThread>& children) {
         for (auto& child : children) {
             if (child.thread.joinable()) {
                 child.thread.join();
@@ -93,7 +93,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<detail::ChildThread> children_;
+    std::vector<detail::WorkerThread> children_;
 };
 
 } // namespace
@@ -117,116 +117,170 @@ TaskGroupCore::TaskGroupCore(std::size_t width, const std::stop_token& parent)
 
 TaskGroupCore::~TaskGroupCore() {
     // finish() or abandon() leaves no thread here; should one remain, the registry is the only
-    // safe owner (this destructor may run on a child thread, which cannot join itself).
+    // safe owner (this destructor may run on one of the group's threads, which cannot join
+    // itself).
     if (!threads_.empty()) {
         LateChildRegistry::shared().adopt(std::move(threads_));
     }
 }
 
-std::optional<std::size_t> TaskGroupCore::spawn(PendingChild child) {
-    std::vector<std::stop_source> sleepers;
-    std::optional<std::size_t> index;
-    {
-        std::lock_guard lock(mutex);
-        if (closing_) {
-            return std::nullopt;
+std::optional<std::size_t> TaskGroupCore::spawn(TaskContext context,
+                                                std::unique_ptr<ChildWork> work) {
+    // Declared before the lock: a child that is not taken goes after the lock is released.
+    PendingChild child{std::move(context), std::move(work), 0};
+    std::unique_lock lock(mutex);
+    if (closing_) {
+        return std::nullopt;
+    }
+    const std::size_t index = nextIndex_;
+    child.index = index;
+    std::exception_ptr instead;
+    if (stop_.stop_requested()) {
+        instead = std::make_exception_ptr(CancellationError());
+    } else {
+        queue_.push_back(std::move(child)); // Should this throw, the group is as it was.
+    }
+    ++nextIndex_;
+    ++outstanding;
+    if (!instead) {
+        if (queue_.size() <= idle_ || (width_ != 0 && threads_.size() >= width_)) {
+            // A waiting thread, or the next to end a child, takes it.
+            const bool wake = wakeOneLocked();
+            lock.unlock();
+            if (wake) {
+                workQueued_.notify_one();
+            }
+            return index;
         }
-        index = nextIndex_++;
-        ++outstanding;
-        if (stop_.stop_requested()) {
-            deliverLocked(child, *index, std::make_exception_ptr(CancellationError()), sleepers);
-        } else if (width_ != 0 && running_ >= width_) {
-            queue_.emplace_back(std::move(child), *index);
-        } else {
-            startLocked(std::move(child), *index, sleepers);
+        try {
+            startWorkerLocked();
+            return index;
+        } catch (...) {
+            // The system is out of threads. Any thread the group has takes the child in turn;
+            // without one, the child's outcome is that failure.
+            if (!threads_.empty()) {
+                return index;
+            }
+            instead = std::current_exception();
+            child = std::move(queue_.back());
+            queue_.pop_back();
         }
     }
-    ClockWakeList::wake(sleepers);
+    lock.unlock();
+    endUnstarted(child, std::move(instead));
     return index;
 }
 
-void TaskGroupCore::startLocked(PendingChild child, std::size_t index,
-                                std::vector<std::stop_source>& sleepers) {
-    reapFinishedLocked();
-    auto deliver = child.deliver; // Kept in case the thread cannot be created.
-    try {
-        threads_.reserve(threads_.size() + 1);
-        auto record = std::make_shared<ChildRecord>();
-        std::jthread thread(
-            [self = shared_from_this(), child = std::move(child), index, record]() mutable {
-                self->childEnded(child, index);
-                self.reset();
-                LateChildRegistry::shared().markFinished(*record);
-            });
-        threads_.push_back(ChildThread{std::move(thread), std::move(record)});
-        ++running_;
-    } catch (...) {
-        // No thread for the child (the system is out of them): its outcome is that failure.
-        PendingChild failed;
-        failed.deliver = std::move(deliver);
-        deliverLocked(failed, index, std::current_exception(), sleepers);
+void TaskGroupCore::startWorkerLocked() {
+    threads_.reserve(threads_.size() + 1);
+    auto record = std::make_shared<WorkerRecord>();
+    std::jthread thread([self = shared_from_this(), record]() mutable {
+        self->work(*record);
+        self.reset();
+        LateChildRegistry::shared().markFinished(*record);
+    });
+    threads_.push_back(WorkerThread{std::move(thread), std::move(record)});
+}
+
+void TaskGroupCore::work(WorkerRecord& record) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        ++idle_;
+        while (!closing_ && queue_.empty()) {
+            workQueued_.wait(lock);
+            waking_ = false;
+        }
+        --idle_;
+        if (closing_) {
+            return;
+        }
+        PendingChild child = std::move(queue_.front());
+        queue_.pop_front();
+        record.busy = true;
+        const bool stopped = stop_.stop_requested();
+        const bool wake = wakeOneLocked();
+        lock.unlock();
+        if (wake) {
+            workQueued_.notify_one();
+        }
+
+        if (stopped) {
+            // Stopped while it waited in the queue: it never runs.
+            endUnstarted(child, std::make_exception_ptr(CancellationError()));
+            lock.lock();
+            record.busy = false;
+            continue;
+        }
+        {
+            const std::stop_token token = child.context.stopToken;
+            const TaskContext::Scope scope(std::move(child.context));
+            child.work->run(child.index, token);
+        }
+        child.context = TaskContext();
+
+        lock.lock();
+        record.busy = false;
+        auto sleepers = deliverLocked(child, nullptr);
+        if (abandoned || !sleepers.empty()) {
+            // Waking sleepers runs their callbacks, and a dropped outcome may run anything in
+            // its destructor: both happen outside the lock.
+            lock.unlock();
+            ClockWakeList::wake(sleepers);
+            child.work.reset();
+            lock.lock();
+        }
+        // A delivered child holds nothing but its memory any more.
+        child.work.reset();
     }
 }
 
-void TaskGroupCore::childEnded(PendingChild& child, std::size_t index) {
-    {
-        TaskContext::Scope scope(child.context);
-        child.run(index, child.context.stopToken);
-    }
-    // Release the child's function and captures before the outcome is handed over, so a caller
-    // that sees the outcome also sees them gone.
-    child.run = nullptr;
+void TaskGroupCore::endUnstarted(PendingChild& child, std::exception_ptr instead) {
+    // The function, its captures and the context go before the outcome is delivered.
+    child.work->discard();
     child.context = TaskContext();
-
     std::vector<std::stop_source> sleepers;
-    try {
+    {
         std::lock_guard lock(mutex);
-        --running_;
-        deliverLocked(child, index, nullptr, sleepers);
-        startQueuedLocked(sleepers);
-    } catch (...) {
-        reportJobFailure({}, std::current_exception(), "the end of a task group child");
+        sleepers = deliverLocked(child, std::move(instead));
     }
     ClockWakeList::wake(sleepers);
-    // A dropped outcome goes with the deliver function, outside the lock.
-    child.deliver = nullptr;
+    child.work.reset();
 }
 
-void TaskGroupCore::startQueuedLocked(std::vector<std::stop_source>& sleepers) {
-    while (!closing_ && !queue_.empty() && (width_ == 0 || running_ < width_)) {
-        auto [child, index] = std::move(queue_.front());
-        queue_.pop_front();
-        if (stop_.stop_requested()) {
-            deliverLocked(child, index, std::make_exception_ptr(CancellationError()), sleepers);
-        } else {
-            startLocked(std::move(child), index, sleepers);
-        }
+bool TaskGroupCore::wakeOneLocked() {
+    if (waking_ || idle_ == 0 || queue_.empty()) {
+        return false;
     }
+    waking_ = true;
+    return true;
 }
 
-void TaskGroupCore::deliverLocked(PendingChild& child, std::size_t index,
-                                  std::exception_ptr instead,
-                                  std::vector<std::stop_source>& sleepers) {
+std::vector<std::stop_source> TaskGroupCore::deliverLocked(PendingChild& child,
+                                                           std::exception_ptr instead) noexcept {
     --outstanding;
-    child.deliver(!abandoned, index, std::move(instead));
-    auto woken = wakeList.takeAll();
-    sleepers.insert(sleepers.end(), woken.begin(), woken.end());
+    try {
+        child.work->deliver(!abandoned, child.index, std::move(instead));
+    } catch (...) {
+        // Out of memory for the results: the outcome is lost, the group goes on.
+        reportJobFailure({}, std::current_exception(), "the end of a task group child");
+    }
     changed.notify_all();
+    return wakeList.takeAll();
 }
 
-void TaskGroupCore::reapFinishedLocked() {
-    // Children that marked themselves finished only have their return left: joining is quick.
-    auto firstEnded = std::stable_partition(threads_.begin(), threads_.end(),
-                                            [](const auto& c) { return !c.record->finished; });
-    for (auto it = firstEnded; it != threads_.end(); ++it) {
-        it->thread.join();
-    }
-    threads_.erase(firstEnded, threads_.end());
+std::deque<PendingChild> TaskGroupCore::closeLocked() {
+    closing_ = true;
+    outstanding -= queue_.size();
+    std::deque<PendingChild> dropped;
+    dropped.swap(queue_);
+    workQueued_.notify_all();
+    return dropped;
 }
 
 void TaskGroupCore::abandon() {
-    std::deque<std::pair<PendingChild, std::size_t>> dropped;
-    std::vector<ChildThread> threads;
+    std::deque<PendingChild> dropped;
+    std::vector<WorkerThread> late;
+    std::vector<WorkerThread> idle;
     std::vector<std::stop_source> sleepers;
     {
         std::lock_guard lock(mutex);
@@ -234,34 +288,38 @@ void TaskGroupCore::abandon() {
             return;
         }
         abandoned = true;
-        closing_ = true;
-        outstanding -= queue_.size();
-        dropped.swap(queue_);
-        threads.swap(threads_);
+        dropped = closeLocked();
+        for (auto& thread : threads_) {
+            (thread.record->busy ? late : idle).push_back(std::move(thread));
+        }
+        threads_.clear();
         sleepers = wakeList.takeAll();
         changed.notify_all();
     }
     stop_.request_stop();
-    LateChildRegistry::shared().adopt(std::move(threads));
+    LateChildRegistry::shared().adopt(std::move(late));
+    // A thread without a child runs nothing of the caller's: it ends as soon as it sees the
+    // group closing.
+    for (auto& thread : idle) {
+        thread.thread.join();
+    }
     ClockWakeList::wake(sleepers);
 }
 
 void TaskGroupCore::finish() {
-    std::deque<std::pair<PendingChild, std::size_t>> dropped;
-    std::vector<ChildThread> threads;
+    std::deque<PendingChild> dropped;
+    std::vector<WorkerThread> threads;
     {
         std::lock_guard lock(mutex);
         if (abandoned) {
             return;
         }
-        closing_ = true;
-        outstanding -= queue_.size();
-        dropped.swap(queue_);
+        dropped = closeLocked();
         threads.swap(threads_);
     }
     stop_.request_stop();
-    for (auto& child : threads) {
-        child.thread.join();
+    for (auto& thread : threads) {
+        thread.thread.join();
     }
 }
 

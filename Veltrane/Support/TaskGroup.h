@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,27 +109,49 @@ public:
 
 namespace detail {
 
-struct ChildRecord {
+// A child's function and the slot for its outcome, as the untyped part of the group sees them.
+class ChildWork {
+public:
+    ChildWork() = default;
+    virtual ~ChildWork() = default;
+    ChildWork(const ChildWork&) = delete;
+    ChildWork& operator=(const ChildWork&) = delete;
+
+    // Runs the function, keeps its outcome (or the exception it threw) and then destroys the
+    // function with its captures, so a caller that sees the outcome also sees them gone.
+    virtual void run(std::size_t index, std::stop_token token) noexcept = 0;
+    // Destroys the function and its captures without running it.
+    virtual void discard() noexcept = 0;
+    // Called under the group's lock once the function is gone: appends the kept outcome to the
+    // group's results when `keep`; when the child never ran, appends `instead`.
+    virtual void deliver(bool keep, std::size_t index, std::exception_ptr instead) = 0;
+};
+
+// A child waiting for a worker: what it inherits and what it runs.
+struct PendingChild {
+    TaskContext context;
+    std::unique_ptr<ChildWork> work;
+    std::size_t index = 0;
+};
+
+// One of a group's threads. `busy` (guarded by the group's lock) tells whether it holds a child;
+// `finished` (set under the late-children registry's lock) that only its return is left.
+struct WorkerRecord {
+    bool busy = false;
     std::atomic<bool> finished{false};
 };
 
-struct ChildThread {
+struct WorkerThread {
     std::jthread thread;
-    std::shared_ptr<ChildRecord> record;
+    std::shared_ptr<WorkerRecord> record;
 };
 
-// A child as the untyped part of the group sees it.
-struct PendingChild {
-    TaskContext context;
-    // Runs the child's function and keeps its outcome. Never throws.
-    std::function<void(std::size_t index, std::stop_token token)> run;
-    // Called under the group's lock once `run` (and its captures) are gone: appends the kept
-    // outcome to the group's results when `keep`; when the child never ran, appends `instead`.
-    std::function<void(bool keep, std::size_t index, std::exception_ptr instead)> deliver;
-};
-
-// The untyped part of a TaskGroup: scheduling under the width, child threads, stop, teardown.
-// Shared by the group and its running children, so an abandoned group's children keep it alive.
+// The untyped part of a TaskGroup: the queue, the group's own threads, stop, teardown. Shared by
+// the group and its threads, so an abandoned group's late children keep it alive.
+//
+// A thread that ends a child takes the next queued one, and waits for more while the group
+// lives. A new thread starts only when a child is queued that no waiting thread will take, and
+// never beyond the width.
 class TaskGroupCore : public std::enable_shared_from_this<TaskGroupCore> {
 public:
     TaskGroupCore(std::size_t width, const std::stop_token& parent);
@@ -139,14 +160,14 @@ public:
     TaskGroupCore& operator=(const TaskGroupCore&) = delete;
 
     // Returns the child's index, or nullopt when the group no longer accepts children.
-    std::optional<std::size_t> spawn(PendingChild child);
+    std::optional<std::size_t> spawn(TaskContext context, std::unique_ptr<ChildWork> work);
     void requestStop() { stop_.request_stop(); }
     [[nodiscard]] std::stop_token stopToken() const { return stop_.get_token(); }
-    // Stops taking children, drops queued ones, requests stop and hands the running children to
-    // LateChildren without waiting for them. Their outcomes are dropped.
+    // Stops taking children, drops queued ones, requests stop and hands the threads still running
+    // a child to LateChildren without waiting for them. Their outcomes are dropped.
     void abandon();
-    // Stops taking children, drops queued ones, requests stop and joins the running children.
-    // Does nothing once the group was abandoned.
+    // Stops taking children, drops queued ones, requests stop and joins every thread. Does
+    // nothing once the group was abandoned.
     void finish();
 
     // Guards the members below and the typed group's results.
@@ -163,30 +184,45 @@ private:
         void operator()() const noexcept { source.request_stop(); }
     };
 
-    void startLocked(PendingChild child, std::size_t index,
-                     std::vector<std::stop_source>& sleepers);
-    void startQueuedLocked(std::vector<std::stop_source>& sleepers);
-    void deliverLocked(PendingChild& child, std::size_t index, std::exception_ptr instead,
-                       std::vector<std::stop_source>& sleepers);
-    void childEnded(PendingChild& child, std::size_t index);
-    void reapFinishedLocked();
+    // The loop of each of the group's threads.
+    void work(WorkerRecord& record);
+    void startWorkerLocked();
+    // Whether to wake a waiting thread for the queued children (after unlocking).
+    bool wakeOneLocked();
+    // Delivers `instead` as the outcome of a child that never ran. Takes the lock.
+    void endUnstarted(PendingChild& child, std::exception_ptr instead);
+    // Hands the child's outcome to the group (drops it when the group gave up) and returns the
+    // clock sleepers to wake once the lock is released.
+    std::vector<std::stop_source> deliverLocked(PendingChild& child,
+                                                std::exception_ptr instead) noexcept;
+    // Stops taking children and hands back the queued ones, to be dropped outside the lock.
+    [[nodiscard]] std::deque<PendingChild> closeLocked();
 
     const std::size_t width_;
     std::stop_source stop_;
     std::optional<std::stop_callback<RequestStop>> parentLink_;
     std::size_t nextIndex_ = 0;
-    std::size_t running_ = 0;
     bool closing_ = false;
-    std::deque<std::pair<PendingChild, std::size_t>> queue_;
-    std::vector<ChildThread> threads_;
+    std::deque<PendingChild> queue_;
+    // Threads waiting for a queued child.
+    std::size_t idle_ = 0;
+    // Whether a waiting thread was woken and has not looked at the queue yet. Only one is woken
+    // at a time: the spawner pays for one wake, and each woken thread that leaves children behind
+    // wakes the next.
+    bool waking_ = false;
+    std::condition_variable workQueued_;
+    std::vector<WorkerThread> threads_;
 };
 
 } // namespace detail
 
-// Runs children, each on its own thread, and hands their outcomes back in completion order.
+// Runs children on threads of its own and hands their outcomes back in completion order.
 //
 // * Width: at most `width` children run at once (0 = no limit); further children wait in spawn
-//   order and start as running ones end.
+//   order and start as running ones end. The group has at most `width` threads (unlimited: no more
+//   than children were waiting or running at once): a thread that ends a child takes the next
+//   queued one, so children do not cost a thread each. Groups never share threads, so a child may
+//   wait on a group of its own without starving anyone.
 // * Stop: children receive a stop token that is stopped by requestStop(), by giving up, by
 //   destruction, and by the parent token (by default the spawning thread's TaskContext token).
 //   A child still queued when stop is requested never runs; its outcome is CancellationError.
@@ -230,33 +266,10 @@ public:
         static_assert(std::is_invocable_v<Function&, std::stop_token> ||
                           std::is_invocable_v<Function&>,
                       "a child takes a std::stop_token or nothing");
-        // A shared_ptr keeps move-only functions storable in std::function.
-        auto function = std::make_shared<Function>(std::forward<F>(fn));
-        auto outcome = std::make_shared<std::optional<TaskResult<R>>>();
-        State* state = state_.get();
-
-        detail::PendingChild child;
-        child.context = TaskContext::current();
-        child.context.stopToken = state_->stopToken();
-        child.run = [function, outcome](std::size_t index, std::stop_token token) {
-            try {
-                outcome->emplace(invokeChild(*function, index, std::move(token)));
-            } catch (...) {
-                outcome->emplace(TaskResult<R>::failure(index, std::current_exception()));
-            }
-        };
-        // `state` stays valid: the core that calls deliver is the state itself.
-        child.deliver = [state, outcome](bool keep, std::size_t index, std::exception_ptr instead) {
-            if (!keep) {
-                return;
-            }
-            if (*outcome) {
-                state->results.push_back(std::move(**outcome));
-            } else {
-                state->results.push_back(TaskResult<R>::failure(index, std::move(instead)));
-            }
-        };
-        return state_->spawn(std::move(child));
+        TaskContext context = TaskContext::current();
+        context.stopToken = state_->stopToken();
+        return state_->spawn(std::move(context),
+                             std::make_unique<Child<Function>>(*state_, std::forward<F>(fn)));
     }
 
     // The next outcome in completion order, blocking until one is there; nullopt when every
@@ -329,6 +342,43 @@ private:
         State(std::size_t width, const std::stop_token& parent)
             : TaskGroupCore(width, parent) {}
         std::deque<TaskResult<R>> results;
+    };
+
+    // One child's function and outcome. `state_` stays valid: the core that runs and delivers the
+    // child is the state itself.
+    template <typename Function>
+    class Child final : public detail::ChildWork {
+    public:
+        template <typename F>
+        Child(State& state, F&& function)
+            : state_(&state)
+            , function_(std::in_place, std::forward<F>(function)) {}
+
+        void run(std::size_t index, std::stop_token token) noexcept override {
+            try {
+                outcome_.emplace(invokeChild(*function_, index, std::move(token)));
+            } catch (...) {
+                outcome_.emplace(TaskResult<R>::failure(index, std::current_exception()));
+            }
+            function_.reset();
+        }
+        void discard() noexcept override { function_.reset(); }
+        void deliver(bool keep, std::size_t index, std::exception_ptr instead) override {
+            if (!keep) {
+                return; // A dropped outcome goes with this object, outside the lock.
+            }
+            if (outcome_) {
+                state_->results.push_back(std::move(*outcome_));
+                outcome_.reset();
+            } else {
+                state_->results.push_back(TaskResult<R>::failure(index, std::move(instead)));
+            }
+        }
+
+    private:
+        State* state_;
+        std::optional<Function> function_;
+        std::optional<TaskResult<R>> outcome_;
     };
 
     template <typename Function>

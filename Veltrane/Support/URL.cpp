@@ -1,6 +1,8 @@
 #include "Veltrane/Support/URL.h"
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include <arpa/inet.h>
 
@@ -309,6 +311,10 @@ std::optional<URL> URL::fromString(std::string_view text, const URL& base) {
     if (text.empty()) {
         URL copy = base;
         copy.fragment_.reset();
+        // Against a fragment-only base nothing is left, and the empty text is no URL.
+        if (!copy.scheme_ && !copy.authority_ && copy.path_.empty() && !copy.query_) {
+            return std::nullopt;
+        }
         return fromComponents(std::move(copy));
     }
     const auto reference = fromString(text);
@@ -336,13 +342,38 @@ URL URL::fileURL(const std::filesystem::path& path, bool isDirectory) {
 }
 
 URL URL::fromComponents(URL components) {
+    components.keepPathMeaningInText();
     components.recompose();
-    // Re-reading keeps the components exactly those of the text, even in corner cases such as a
-    // relative path whose first segment now looks like a scheme.
-    if (auto parsed = fromString(components.text_)) {
-        return *std::move(parsed);
+    // Re-reading makes the components exactly those of the text. With the path protected above
+    // every text rebuilt from valid components reads back as the same components; anything else
+    // is a fault here, never something to hand on as a URL that reads as another one.
+    auto parsed = fromString(components.text_);
+    if (!parsed) {
+        throw std::logic_error("URL rebuilt into text that is no URL reference: " +
+                               components.text_);
     }
-    return components;
+    return *std::move(parsed);
+}
+
+void URL::keepPathMeaningInText() {
+    if (authority_) {
+        return;
+    }
+    if (path_.starts_with("//")) {
+        // Without an authority, text "//x" would read "x" as a host. "/." in front is a dot
+        // segment that keeps the path's meaning and cannot read as one.
+        path_.insert(0, "/.");
+        return;
+    }
+    if (!scheme_ && !path_.starts_with('/')) {
+        // In a relative reference a ":" in the first segment would read as the end of a scheme.
+        const auto firstSlash = std::min(path_.find('/'), path_.size());
+        std::string head;
+        for (std::size_t i = 0; i < firstSlash; ++i) {
+            head += path_[i] == ':' ? std::string_view("%3A") : std::string_view(&path_[i], 1);
+        }
+        path_.replace(0, firstSlash, head);
+    }
 }
 
 void URL::recompose() {
@@ -514,14 +545,6 @@ URL URL::appendingPathComponent(std::string_view component, bool isDirectory) co
     if (path.empty()) {
         if (authority_) {
             path = "/";
-        } else if (!scheme_) {
-            // In a bare relative reference a ":" in the first segment would read as a scheme.
-            const auto firstSlash = std::min(encoded.find('/'), encoded.size());
-            std::string head;
-            for (std::size_t i = 0; i < firstSlash; ++i) {
-                head += encoded[i] == ':' ? std::string("%3A") : std::string(1, encoded[i]);
-            }
-            encoded = head + encoded.substr(firstSlash);
         }
     } else if (!path.ends_with('/')) {
         path += '/';
@@ -601,6 +624,11 @@ URL URL::resolved(const URL& base) const {
                                  path_;
                     }
                     target.path_ = removeDotSegments(merged);
+                    if (target.path_.empty() && !base.scheme_ && !base.authority_) {
+                        // Against a relative base, dot segments that cancel out name the
+                        // current folder; the empty path would name the document instead.
+                        target.path_ = "./";
+                    }
                 }
                 target.query_ = query_;
             }

@@ -19,8 +19,11 @@ struct URLQueryItem {
 };
 
 // An RFC 3986 URI reference that keeps the text it was made from. Components are read from that
-// text on demand; operations that change a URL build new text. URLs compare, order and hash by
-// their absolute text, so "HTTP://x" and "http://x" differ, as they do on the platform.
+// text on demand; operations that change a URL build new text, and that text always reads back
+// as the URL built: a path that would start with "//" without an authority keeps "/." in front
+// (RFC 3986 section 5.2.4), and a ":" in the first segment of a reference without scheme is
+// written "%3A", so neither a host nor a scheme can appear. URLs compare, order and hash by their
+// absolute text, so "HTTP://x" and "http://x" differ, as they do on the platform.
 class URL {
 public:
     // Absent unless the text is a valid RFC 3986 URI reference: empty text, spaces, control
@@ -29,7 +32,8 @@ public:
     // 65535 all give none. Relative references ("path/x", "/x", "//host/x", "?q") are accepted.
     [[nodiscard]] static std::optional<URL> fromString(std::string_view text);
     // The reference resolved against `base` (RFC 3986 section 5.2, dot segments removed). Here the
-    // empty text is valid and means `base` without its fragment.
+    // empty text is valid and means `base` without its fragment (absent when `base` is nothing
+    // but a fragment, as nothing would be left).
     [[nodiscard]] static std::optional<URL> fromString(std::string_view text, const URL& base);
     // "file://" and the absolute path, percent-encoded where a path needs it (spaces, "%", "?",
     // "#", non-ASCII bytes...), with a trailing "/" when `isDirectory`. A relative path is made
@@ -89,10 +93,11 @@ public:
     // names and values that would change the query's meaning ("&", "=", "+", "#", "%", space...).
     [[nodiscard]] URL appendingQueryItems(const std::vector<URLQueryItem>& items) const;
 
-    // This reference resolved against `base` (RFC 3986 section 5.2).
+    // This reference resolved against `base` (RFC 3986 section 5.2). A relative `base` merges
+    // paths the same way; where its dot segments cancel out the result is "./", not empty text.
     [[nodiscard]] URL resolved(const URL& base) const;
     // Dot segments ("." and "..") removed from an absolute path (one that starts with "/");
-    // relative paths are left as they are.
+    // relative paths are left as they are. Without an authority "/.//x" stays "/.//x".
     [[nodiscard]] URL standardized() const;
 
     friend bool operator==(const URL& a, const URL& b) { return a.text_ == b.text_; }
@@ -103,6 +108,7 @@ public:
 private:
     URL() = default;
     static URL fromComponents(URL components);
+    void keepPathMeaningInText();
     [[nodiscard]] URL withPath(std::string path) const;
     void recompose();
 

@@ -43,6 +43,24 @@ TEST(CatalogPackageContainment, BlocksReviewedApplicationsOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(isCatalogPackageContainmentBlocked(c.item), c.blocked) << c.name;
     }
+
+    // The two utilities known by their authors' handles take the bundle identifiers the
+    // deployment supplies, in any letter case; their reviewed teams are not configured, so every
+    // copy is blocked. Without the identifiers nothing matches their rows.
+    const ReviewedPackagedApplications withUtilities(
+        ReviewedHandleUtilities{"org.example.Handle-Utility", "org.example.handle-runtime"});
+    const Case utilityCases[] = {
+        {"team-only utility", item("org.example.handle-utility", "ABCDE12345", false), true},
+        {"runtime-owner utility", item("ORG.EXAMPLE.HANDLE-RUNTIME", "ABCDE12345", true), true},
+        {"another application", item("org.example.other", "ABCDE12345", true), false},
+        {"a reviewed publisher row", item("launchnext", std::nullopt, false), false},
+    };
+    for (const auto& c : utilityCases) {
+        EXPECT_EQ(isCatalogPackageContainmentBlocked(c.item, withUtilities), c.blocked) << c.name;
+    }
+    const ReviewedPackagedApplications unconfigured(ReviewedHandleUtilities{});
+    EXPECT_FALSE(isCatalogPackageContainmentBlocked(utilityCases[0].item, unconfigured));
+    EXPECT_FALSE(isCatalogPackageContainmentBlocked(utilityCases[1].item, unconfigured));
 }
 
 TEST(CatalogPackageContainment, ApplyingStripsTheOfferAndKeepsTheInstalledCopy) {

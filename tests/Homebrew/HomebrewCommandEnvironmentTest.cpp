@@ -7,6 +7,7 @@
 #include "Veltrane/Homebrew/HomebrewRuntimePolicy.h"
 #include "Veltrane/Services/ProcessCommand.h"
 
+#include "tests/support/FakeTool.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Sandbox.h"
 
@@ -105,18 +106,86 @@ TEST_F(LoginShellEnvironmentTest, FailuresAndOtherShellsKeepTheApplicationsValue
 
 TEST(HomebrewToolEnvironmentTest, ComputesOnceForConcurrentReaders) {
     std::atomic<int> computations = 0;
-    HomebrewToolEnvironment environment([&] {
-        ++computations;
-        return Settings{{"HOMEBREW_REQUIRE_TAP_TRUST", "1"}};
-    });
+    HomebrewToolEnvironment environment;
     std::vector<std::thread> readers;
     for (int i = 0; i < 8; ++i) {
-        readers.emplace_back([&] { EXPECT_EQ(environment.value().size(), 1U); });
+        readers.emplace_back([&] {
+            const auto& value = environment.value([&] {
+                ++computations;
+                return Settings{{"HOMEBREW_REQUIRE_TAP_TRUST", "1"}};
+            });
+            EXPECT_EQ(value.size(), 1U);
+        });
     }
     for (auto& reader : readers) {
         reader.join();
     }
     EXPECT_EQ(computations.load(), 1);
+}
+
+// The hook in a real runner: "brew" gets the settings in its environment, other tools nothing.
+class HomebrewToolEnvironmentHookTest : public ::testing::Test {
+protected:
+    std::string environmentOf(const testing::FakeTool& tool) {
+        const auto result = runner_.run(ProcessCommandRequest(URL::fileURL(tool.path(), false)));
+        return std::string(result.standardOutput.begin(), result.standardOutput.end());
+    }
+
+    ProcessCommand::Collaborators collaborators() {
+        ProcessCommand::Collaborators c;
+        c.applicationEnvironment = application_;
+        c.toolEnvironment = homebrewToolEnvironmentHook(application_, [this] {
+            ++shellReads_;
+            return Settings{{"HOMEBREW_REQUIRE_TAP_TRUST", "1"},
+                            {"XDG_CONFIG_HOME", "/shell/config"},
+                            {"HOMEBREW_OTHER", "dropped"}};
+        });
+        return c;
+    }
+
+    testing::Sandbox sandbox_;
+    testing::LogCapture log_;
+    TimerThread timer_;
+    EnvironmentLookup application_ = environmentFromMap({{"PATH", "/usr/bin:/bin"},
+                                                         {"XDG_CONFIG_HOME", "/application/config"},
+                                                         {"HOMEBREW_REQUIRE_TAP_TRUST", "yes"}});
+    int shellReads_ = 0;
+    ProcessCommand runner_{log_, timer_, collaborators()};
+};
+
+TEST_F(HomebrewToolEnvironmentHookTest, BrewGetsTheShellsSettingsOverTheApplicationsValidOnes) {
+    // The fakes' shell adds PWD of its own.
+    const auto printEnvironment = "/usr/bin/env | /usr/bin/grep -v '^PWD=' | /usr/bin/sort\n";
+    testing::FakeTool brew(sandbox_ / "brewbin", "brew");
+    brew.script(printEnvironment);
+    testing::FakeTool other(sandbox_, "tool");
+    other.script(printEnvironment);
+
+    EXPECT_EQ(shellReads_, 0); // Read on the first run of brew only.
+    EXPECT_EQ(environmentOf(other), "PATH=/usr/bin:/bin\n");
+    EXPECT_EQ(shellReads_, 0);
+    const std::string expected = "HOMEBREW_REQUIRE_TAP_TRUST=1\n"
+                                 "PATH=/usr/bin:/bin\n"
+                                 "XDG_CONFIG_HOME=/shell/config\n";
+    EXPECT_EQ(environmentOf(brew), expected);
+    EXPECT_EQ(environmentOf(brew), expected);
+    EXPECT_EQ(shellReads_, 1);
+}
+
+TEST_F(LoginShellEnvironmentTest, TheHookReadsTheLoginShellThroughTheRunnerOnce) {
+    sandbox_.writeFile("home/.bash_profile", "export HOMEBREW_REQUIRE_TAP_TRUST=0\n");
+    const auto lookup = environmentFromMap({{"SHELL", "/bin/bash"},
+                                            {"HOME", (sandbox_ / "home").string()},
+                                            {"PATH", "/usr/bin:/bin"}});
+    const auto hook = homebrewToolEnvironmentHook(lookup);
+    ProcessCommand::Collaborators c;
+    c.applicationEnvironment = lookup;
+    ProcessCommand runner(log_, timer_, c);
+    const auto brew = URL::fileURL("/opt/homebrew/bin/brew", false);
+    EXPECT_EQ(hook(brew, runner), (Settings{{"HOMEBREW_REQUIRE_TAP_TRUST", "0"}}));
+    EXPECT_EQ(hook(brew, runner), (Settings{{"HOMEBREW_REQUIRE_TAP_TRUST", "0"}}));
+    EXPECT_EQ(log_.entries().size(), 2U); // One shell run: its started and completed lines.
+    EXPECT_TRUE(hook(URL::fileURL("/opt/homebrew/bin/brewer", false), runner).empty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Veltrane/Vendors/FirefoxUpdateError.h"
 
 #include "tests/support/BundleFixtures.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -35,6 +36,21 @@ TEST(BoundedFileReading, ReadsUpToTheLimitAndRefusesOneByteMore) {
     expectRefused(testing::fileURLOf(sandbox.writeFile("empty", "")), 4096);
 }
 
+TEST(BoundedFileReading, TheBufferIsSizedFromTheFileNotGrownByDoubling) {
+    const testing::Sandbox sandbox;
+    constexpr std::int64_t limit = 1 << 20;
+    constexpr std::size_t page = 4096;
+    const URL file = testing::fileURLOf(
+        sandbox.writeFile("file", std::string(static_cast<std::size_t>(limit), 'x')));
+    const Data whole = readBoundedFileData(file, limit);
+    EXPECT_EQ(whole.size(), static_cast<std::size_t>(limit));
+    EXPECT_LE(whole.capacity(), static_cast<std::size_t>(limit) + page);
+    // A small file under a large limit costs its own size.
+    const Data small = readBoundedFileData(testing::fileURLOf(sandbox.writeFile("small", "abc")),
+                                           std::int64_t{64} << 20);
+    EXPECT_LE(small.capacity(), page);
+}
+
 TEST(BoundedFileReading, OpeningAndReadingFailuresAreThePlatformErrors) {
     const testing::Sandbox sandbox;
     try {
@@ -48,6 +64,19 @@ TEST(BoundedFileReading, OpeningAndReadingFailuresAreThePlatformErrors) {
         ADD_FAILURE();
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::is_a_directory);
+    }
+    // Neither a named pipe nor a device is waited on.
+    const auto pipe = testing::makeNamedPipe(sandbox / "pipe");
+    for (const std::filesystem::path& path : {pipe, std::filesystem::path("/dev/null")}) {
+        const bool returned = testing::returnsWithoutWaitingOnPipes({pipe}, [&] {
+            try {
+                (void)readBoundedFileData(testing::fileURLOf(path), 4096);
+                ADD_FAILURE() << path;
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code(), std::errc::invalid_argument) << path;
+            }
+        });
+        EXPECT_TRUE(returned) << path;
     }
 }
 

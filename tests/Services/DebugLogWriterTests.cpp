@@ -111,6 +111,24 @@ TEST_F(DebugLogWriterTest, EntriesAreSanitisedAndCutOnTheQueue) {
     EXPECT_EQ(entry.message.rfind("Read ~/file; ", 0), 0U);
 }
 
+// The writer redacts only the start of a long message, so a hostile 100 KB line does not hold the
+// queue; where redaction shrinks what was kept, the cut is marked.
+TEST_F(DebugLogWriterTest, LongMessagesAreCutBeforeRedaction) {
+    VeltraneDebugLogWriter writer(root(), DebugModeState(true), clock);
+    ASSERT_TRUE(writer.startDebugSession("Veltrane", "beta", "15.0.0"));
+    std::string keyLikeWords;
+    while (keyLikeWords.size() < 100 * 1024) {
+        keyLikeWords += "a-";
+    }
+    writer.record(Level::info, "command", keyLikeWords + " token=hunter2");
+    writer.record(Level::info, "command",
+                  "Output; password=" + std::string(100 * 1024, 'x') + "\nlast line");
+    const auto entries = writer.currentDebugLogSnapshot(1000).entries;
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[1].message, keyLikeWords.substr(0, 1000));
+    EXPECT_EQ(entries[2].message, R"(Output; password="[redacted]"…)");
+}
+
 TEST_F(DebugLogWriterTest, LogSinkLevelsMapOntoTheDebugLogLevels) {
     VeltraneDebugLogWriter writer(root(), DebugModeState(true), clock);
     ASSERT_TRUE(writer.startDebugSession("Veltrane", "beta", "15.0.0"));

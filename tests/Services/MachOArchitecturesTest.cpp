@@ -10,6 +10,7 @@
 #include "Veltrane/Support/Digests.h"
 
 #include "tests/support/BundleFixtures.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -114,6 +115,22 @@ TEST(MachOArchitectures, OnlyTheFirstWindowOfAFileIsRead) {
 
     EXPECT_EQ(readExecutableArchitectureLabels(testing::folderURL(sandbox.path())), Labels{});
     EXPECT_EQ(readExecutableArchitectureLabels(testing::fileURLOf(sandbox / "missing")), Labels{});
+}
+
+TEST(MachOArchitectures, AnExecutableThatIsNoRegularFileHasNoLabelsAndIsNotWaitedOn) {
+    const testing::Sandbox sandbox;
+    sandbox.makeDirectory("Pipe.app/Contents/MacOS");
+    const auto pipe = testing::makeNamedPipe(sandbox / "Pipe.app/Contents/MacOS/main");
+    const URL bundle = testing::folderURL(sandbox / "Pipe.app");
+    const PropertyListValue::Dictionary info{{"CFBundleExecutable", "main"}};
+    for (const fs::path& path : {pipe, fs::path("/dev/null")}) {
+        const bool returned = testing::returnsWithoutWaitingOnPipes({pipe}, [&] {
+            EXPECT_EQ(readExecutableArchitectureLabels(testing::fileURLOf(path)), Labels{});
+            EXPECT_EQ(readBundleArchitectureLabels(testing::fileURLOf(path), bundle, info),
+                      Labels{});
+        });
+        EXPECT_TRUE(returned) << path;
+    }
 }
 
 TEST(MachOArchitectures, AReviewedWrapperScriptIsReadThroughItsRealExecutable) {

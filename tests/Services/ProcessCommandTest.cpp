@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -81,9 +82,10 @@ protected:
         });
         c.hostArchitecture = [] { return VeltraneArchitecture::x86_64; };
         c.rosettaRuntimePresent = [] { return false; };
-        c.homebrewToolEnvironment = [] {
-            return ProcessCommand::EnvironmentMap{{"HOMEBREW_REQUIRE_TAP_TRUST", "1"},
-                                                  {"XDG_CONFIG_HOME", "/shell/config"}};
+        c.toolEnvironment = [](const URL& tool, ProcessCommand&) {
+            return ProcessCommand::EnvironmentMap{{"TOOL_NAME", tool.lastPathComponent()},
+                                                  {"LANG", "C.tool"},
+                                                  {"HTTPS_PROXY", "http://tool.test:1"}};
         };
         c.networkProxyEnvironment = [] {
             return ProcessCommand::EnvironmentMap{{"HTTPS_PROXY", "http://proxy.test:3128"}};
@@ -156,40 +158,89 @@ TEST_F(ProcessCommandTest, NonZeroExitIsAResultLoggedAtTheCallersLevel) {
     }
 }
 
-TEST_F(ProcessCommandTest, MissingToolIsStatus127AsTheShellReportsIt) {
-    const auto result =
-        runner().run(ProcessCommandRequest(URL::fileURL(sandbox_ / "no-such-tool", false), {"x"}));
-    EXPECT_EQ(result.terminationStatus, 127);
-    EXPECT_NE(result.standardErrorText().find("no-such-tool"), std::string::npos);
+TEST_F(ProcessCommandTest, AToolThatCannotRunGivesTheShellsStatusAndMessage) {
+    const auto notExecutable = sandbox_.writeFile("plain.txt", "#!/bin/sh\nexit 0\n");
+    const auto noInterpreterLine = sandbox_.writeFile("garbage", "\x01\x02 not a program\n");
+    std::filesystem::permissions(noInterpreterLine, std::filesystem::perms::owner_all);
+    struct Case {
+        std::filesystem::path tool;
+        int status;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {sandbox_ / "no-such-tool", 127, "No such file or directory"},
+        {notExecutable / "below-a-file", 127, "Not a directory"},
+        {notExecutable, 126, "Permission denied"},
+        {sandbox_.path(), 126, "Permission denied"},
+        {noInterpreterLine, 126, "Exec format error"},
+    };
+    for (const auto& c : cases) {
+        log_.clear();
+        std::string streamed;
+        auto r = ProcessCommandRequest(URL::fileURL(c.tool, false), {"x"});
+        r.outputHandler = [&](ProcessCommandOutputStream stream,
+                              std::span<const std::uint8_t> piece) {
+            if (stream == ProcessCommandOutputStream::standardError) {
+                streamed.append(piece.begin(), piece.end());
+            }
+        };
+        const auto result = runner().run(r);
+        EXPECT_EQ(result.terminationStatus, c.status) << c.tool;
+        EXPECT_EQ(text(result.standardError), c.tool.string() + ": " + c.reason + "\n");
+        EXPECT_EQ(streamed, text(result.standardError));
+        EXPECT_TRUE(result.standardOutput.empty());
+        const auto lines = entries();
+        ASSERT_EQ(lines.size(), 2U);
+        EXPECT_TRUE(lines[1].message.starts_with(fmt::format(
+            "Command completed; tool={}; exitStatus={};", c.tool.filename().string(), c.status)))
+            << lines[1].message;
+
+        ProcessCommandSynchronousRequest synchronous(URL::fileURL(c.tool, false));
+        EXPECT_EQ(runner().runSynchronously(synchronous).terminationStatus, c.status);
+    }
 }
 
-TEST_F(ProcessCommandTest, ChildEnvironmentIsReducedAndLayered) {
-    const auto printEnvironment = "/usr/bin/env | /usr/bin/sort\n";
-    FakeTool other(sandbox_, "tool");
-    other.script(printEnvironment);
-    FakeTool brew(sandbox_ / "brewbin", "brew");
-    brew.script(printEnvironment);
+TEST_F(ProcessCommandTest, ChildEnvironmentIsExactlyTheLayeredOne) {
+    // The system's env prints exactly the environment it was given, in order.
+    const auto env = URL::fileURL("/usr/bin/env", false);
+    const std::string home = "HOME=" + (sandbox_ / "home").string() + "\n";
 
-    auto plain = request(other);
+    ProcessCommandRequest plain(env);
     plain.environment = ProcessCommand::EnvironmentMap{{"PATH", "/caller/bin"}, {"EXTRA", "1"}};
-    const auto plainOutput = runner().run(plain).combinedOutputText();
-    EXPECT_NE(plainOutput.find("PATH=/caller/bin\n"), std::string::npos) << plainOutput;
-    EXPECT_NE(plainOutput.find("EXTRA=1"), std::string::npos);
-    EXPECT_NE(plainOutput.find("HOME=" + (sandbox_ / "home").string()), std::string::npos);
-    EXPECT_NE(plainOutput.find("LANG=C.UTF-8"), std::string::npos);
-    for (const auto* absent : {"APPLICATION_SECRET", "XDG_CONFIG_HOME", "HOMEBREW_", "PROXY"}) {
-        EXPECT_EQ(plainOutput.find(absent), std::string::npos) << absent;
-    }
+    EXPECT_EQ(text(runner().run(plain).standardOutput),
+              "EXTRA=1\n" + home +
+                  "HTTPS_PROXY=http://tool.test:1\nLANG=C.tool\nPATH=/caller/bin\nTOOL_NAME=env\n");
 
-    // For brew: the application's valid settings, overridden by the login shell's.
-    auto brewRequest = request(brew);
-    brewRequest.includesNetworkProxyEnvironment = true;
-    const auto brewOutput = runner().run(brewRequest).combinedOutputText();
-    EXPECT_NE(brewOutput.find("XDG_CONFIG_HOME=/shell/config"), std::string::npos) << brewOutput;
-    EXPECT_NE(brewOutput.find("HOMEBREW_REQUIRE_TAP_TRUST=1"), std::string::npos);
-    EXPECT_NE(brewOutput.find("HTTPS_PROXY=http://proxy.test:3128"), std::string::npos);
-    EXPECT_NE(brewOutput.find("PATH=/usr/bin:/bin"), std::string::npos);
-    EXPECT_EQ(brewOutput.find("APPLICATION_SECRET"), std::string::npos);
+    // The proxy variables win over the tool's own, the caller's over everything.
+    ProcessCommandSynchronousRequest proxied(env);
+    proxied.includesNetworkProxyEnvironment = true;
+    proxied.environment = ProcessCommand::EnvironmentMap{{"TOOL_NAME", "caller"}};
+    EXPECT_EQ(text(runner().runSynchronously(proxied).standardOutput),
+              home + "HTTPS_PROXY=http://proxy.test:3128\nLANG=C.tool\nPATH=/usr/bin:/bin\n"
+                     "TOOL_NAME=caller\n");
+}
+
+TEST_F(ProcessCommandTest, OnlyStandardDescriptorsReachTheTool) {
+    // Descriptors the application holds without close-on-exec, as a library might leave them.
+    const int file = ::open("/dev/null", O_RDONLY);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    // The shell lists its own descriptors through a child (the ":" keeps it from replacing
+    // itself with ls, whose own listing handle would show).
+    const auto shell = URL::fileURL("/bin/sh", false);
+    const std::vector<std::string> list = {"-c", "/bin/ls /proc/$$/fd; :"};
+
+    auto asynchronous = ProcessCommandRequest(shell, list);
+    asynchronous.standardInput = Data{'x'};
+    EXPECT_EQ(text(runner().run(asynchronous).standardOutput), "0\n1\n2\n");
+    EXPECT_EQ(text(runner()
+                       .runSynchronously(ProcessCommandSynchronousRequest(shell, list))
+                       .standardOutput),
+              "0\n1\n2\n");
+    ::close(file);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST_F(ProcessCommandTest, StandardInputFromBytesFromADescriptorOrTheNullDevice) {
@@ -382,13 +433,16 @@ TEST_F(ProcessCommandTest, CancelledBeforeTheCallStartsNoProcess) {
 TEST_F(ProcessCommandTest, CancellingFromTheOutputHandlerIsSafe) {
     FakeTool tool(sandbox_, "talker");
     tool.printsAndExits("something\n");
-    std::stop_source stop;
-    auto r = request(tool);
-    r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t>) {
-        stop.request_stop();
-    };
-    EXPECT_THROW((void)runner().run(r, stop.get_token()), CancellationError);
-    EXPECT_EQ(entries().back().level, LogLevel::warning);
+    // The output of a tool, and the message about a tool that could not be started.
+    for (const auto& path : {tool.path(), sandbox_ / "missing"}) {
+        std::stop_source stop;
+        ProcessCommandRequest r(URL::fileURL(path, false));
+        r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t>) {
+            stop.request_stop();
+        };
+        EXPECT_THROW((void)runner().run(r, stop.get_token()), CancellationError) << path;
+        EXPECT_EQ(entries().back().level, LogLevel::warning);
+    }
 }
 
 TEST_F(ProcessCommandTest, ABackgroundDescendantInTheGroupKeepsTheRunUntilItEnds) {
@@ -397,6 +451,32 @@ TEST_F(ProcessCommandTest, ABackgroundDescendantInTheGroupKeepsTheRunUntilItEnds
     const auto result = runner().run(request(tool));
     EXPECT_EQ(result.terminationStatus, 3);
     EXPECT_EQ(text(result.standardOutput), "early\nlate\n");
+}
+
+TEST_F(ProcessCommandTest, AGroupMemberLeftBehindHoldsTheRunUntilTheTimeOutEndsIt) {
+    FakeTool tool(sandbox_, "starter");
+    const auto pidFile = sandbox_ / "member.pid";
+    // The member ignores SIGTERM and outlives the tool, which has ended long before the time-out.
+    tool.script("/bin/sh -c 'trap \"\" TERM; echo $$ > \"$1\"; exec /bin/sleep 600' m " +
+                FakeTool::shellQuoted(pidFile.string()) + " </dev/null >/dev/null 2>&1 &\n" +
+                "while [ ! -s " + FakeTool::shellQuoted(pidFile.string()) +
+                " ]; do /bin/sleep 0.05; done\necho started\n");
+    auto r = request(tool);
+    r.timeout = 1;
+    std::string output;
+    r.outputHandler = [&](ProcessCommandOutputStream, std::span<const std::uint8_t> piece) {
+        output.append(piece.begin(), piece.end());
+    };
+    try {
+        (void)runner().run(r);
+        FAIL() << "expected timedOut";
+    } catch (const ProcessCommandError& error) {
+        EXPECT_EQ(error.kind(), ProcessCommandError::Kind::timedOut);
+    }
+    EXPECT_EQ(output, "started\n");
+    const pid_t pid = readPid(pidFile);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(endsWithin(pid));
 }
 
 TEST_F(ProcessCommandTest, ADescendantOutsideTheGroupHoldingThePipeDoesNotHoldTheRun) {
@@ -425,27 +505,33 @@ TEST_F(ProcessCommandTest, IntelHomebrewWithoutRosettaOnAppleSiliconIsRefusedSil
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(ProcessCommandTest, AShellThatCannotIsolateTheGroupNeverRunsTheTool) {
+TEST_F(ProcessCommandTest, AToolWhoseGroupIsNotConfirmedIsEndedWithStatus125) {
     FakeTool tool(sandbox_, "fake");
-    // Debian's /bin/sh has no job control without a terminal: the case the supervisor guards.
+    tool.script("while :; do /bin/sleep 1; done\n");
     auto c = collaborators();
-    c.supervisorShell = "/bin/sh";
-    ProcessCommand dash(log_, timer_, c);
-    const auto result = dash.run(request(tool));
-    EXPECT_EQ(result.terminationStatus, 125);
-    EXPECT_NE(result.standardErrorText().find(processCommandGroupIsolationFailureMessage),
-              std::string::npos);
-    EXPECT_TRUE(tool.invocations().empty());
+    pid_t launched = 0;
+    // As if the tool had stayed in the application's group.
+    c.processGroupOf = [&](pid_t pid) {
+        launched = pid;
+        return ::getpgrp();
+    };
+    ProcessCommand unconfirmed(log_, timer_, c);
+    auto r = request(tool);
+    r.timeout = 60;
+    const auto result = unconfirmed.run(r);
+    EXPECT_EQ(result.terminationStatus, processCommandGroupIsolationFailureStatus);
+    EXPECT_TRUE(result.standardErrorText().ends_with(processCommandGroupIsolationFailureMessage))
+        << result.standardErrorText();
+    ASSERT_GT(launched, 0);
+    EXPECT_FALSE(ProcessCommandTreeTerminator::readIdentity(launched));
     EXPECT_EQ(entries().back().level, LogLevel::warning);
+    // The application's own group was never signalled: this test is still running.
 }
 
-TEST_F(ProcessCommandTest, AMissingSupervisorShellIsALaunchFailure) {
+TEST_F(ProcessCommandTest, AnArgumentWithNULIsALaunchFailure) {
     FakeTool tool(sandbox_, "fake");
-    auto c = collaborators();
-    c.supervisorShell = sandbox_ / "missing-shell";
-    ProcessCommand broken(log_, timer_, c);
     try {
-        (void)broken.run(request(tool));
+        (void)runner().run(request(tool, {std::string("a\0b", 3)}));
         FAIL() << "expected launchFailed";
     } catch (const ProcessCommandError& error) {
         EXPECT_EQ(error.kind(), ProcessCommandError::Kind::launchFailed);

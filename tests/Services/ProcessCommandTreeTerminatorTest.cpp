@@ -1,5 +1,6 @@
 #include "Veltrane/Services/ProcessCommandTreeTerminator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -10,9 +11,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include "Veltrane/Services/ProcessCommandSupervisor.h"
-
-#include "tests/support/FakeTool.h"
 #include "tests/support/Sandbox.h"
 
 extern char** environ;
@@ -23,7 +21,8 @@ namespace {
 using Terminator = ProcessCommandTreeTerminator;
 using namespace std::chrono_literals;
 
-// A child of the test spawned directly, reaped through ProcessCommandChild.
+// A child of the test spawned directly as the leader of a process group of its own, as the runner
+// spawns tools, and reaped through ProcessCommandChild.
 std::shared_ptr<ProcessCommandChild> spawnShell(const std::string& script,
                                                 std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments = {"/bin/sh", "-c", script, "sh"};
@@ -33,8 +32,14 @@ std::shared_ptr<ProcessCommandChild> spawnShell(const std::string& script,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) {
+    const int status = ::posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (status != 0) {
         return nullptr;
     }
     return std::make_shared<ProcessCommandChild>(pid);
@@ -117,43 +122,58 @@ TEST(ProcessCommandTreeTerminatorTest, KillPassStopsAndKillsSurvivorsButNeverARe
     EXPECT_EQ(bystander->reap(), 128 + SIGKILL);
 }
 
-TEST(ProcessCommandTreeTerminatorTest, AnEndedProcessIsNeitherSignalledNorScheduled) {
+pid_t readPid(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+TEST(ProcessCommandTreeTerminatorTest, TerminationReachesAGroupMemberThatLeftTheTree) {
+    testing::Sandbox sandbox;
+    const auto pidFile = sandbox / "orphan.pid";
+    // The subshell starts the member and exits, so the member's parent is no longer in the tree;
+    // it stays in the group. Both ignore SIGTERM.
+    const auto leader = spawnShell("trap '' TERM; (/bin/sh -c 'echo $$ > \"$1\"; exec /bin/sleep "
+                                   "600' o \"$1\" &); while :; do /bin/sleep 1; done",
+                                   {pidFile.string()});
+    ASSERT_TRUE(leader);
+    // Whatever the outcome, nothing of the group outlives the test (nor keeps its end waiting).
+    const std::shared_ptr<void> cleanup(nullptr,
+                                        [&](void*) { (void)leader->signalGroup(SIGKILL); });
+    pid_t orphan = 0;
+    ASSERT_TRUE(eventually([&] {
+        orphan = readPid(pidFile);
+        return orphan > 0 && ignoresTerminationSignal(leader->pid());
+    }));
+    const auto tree = Terminator::collectTree(leader->pid());
+    EXPECT_TRUE(std::none_of(tree.begin(), tree.end(), [&](const Terminator::Identity& identity) {
+        return identity.pid == orphan;
+    }));
+    EXPECT_EQ(::getpgid(orphan), leader->pid());
+
+    TimerThread timer;
+    Terminator::terminate(leader, timer, 50ms);
+    EXPECT_TRUE(eventually([&] { return leader->groupIsEmpty(); }));
+    EXPECT_EQ(*leader->reapIfEnded(), 128 + SIGKILL);
+    EXPECT_FALSE(Terminator::readIdentity(orphan));
+}
+
+TEST(ProcessCommandTreeTerminatorTest, AnEndedProcessAndGroupAreNeitherSignalledNorScheduled) {
     const auto child = spawnShell("exit 7");
     ASSERT_TRUE(child);
     EXPECT_EQ(child->reap(), 7);
+    EXPECT_TRUE(child->groupIsEmpty());
     EXPECT_FALSE(child->isRunning());
+    EXPECT_FALSE(child->signalGroup(0));
     EXPECT_TRUE(Terminator::collectTree(child->pid()).empty());
     TimerThread timer;
-    Terminator::terminate(*child, timer, 10ms);
+    Terminator::terminate(child, timer, 10ms);
     EXPECT_EQ(timer.pendingCount(), 0U);
     bool waited = false;
     Terminator::terminateAndWait(
         *child, [&](auto) { return waited = true; }, 10ms);
     EXPECT_FALSE(waited);
-}
-
-TEST(ProcessCommandTreeTerminatorTest, VerificationRefusesAProcessThatDoesNotLeadItsGroup) {
-    testing::Sandbox sandbox;
-    testing::FakeTool tool(sandbox, "fake");
-    // Started straight from the test, the verification shell stays in the test's group.
-    const auto child =
-        spawnShell(std::string(processCommandGroupVerificationScript()), {tool.path().string()});
-    ASSERT_TRUE(child);
-    EXPECT_EQ(child->reap(), processCommandGroupIsolationFailureStatus);
-    EXPECT_TRUE(tool.invocations().empty());
-}
-
-TEST(ProcessCommandTreeTerminatorTest, SupervisorInvocationPassesArgumentsUnchanged) {
-    const auto invocation = processCommandSupervisorInvocation(
-        URL::fileURL("/usr/bin/tool name", false), {"a", "", "$(x)"});
-    EXPECT_EQ(invocation.executable, "/bin/bash");
-    ASSERT_EQ(invocation.arguments.size(), 8U);
-    EXPECT_EQ(invocation.arguments[0], "-c");
-    EXPECT_EQ(invocation.arguments[2], "veltrane-command-supervisor");
-    EXPECT_EQ(invocation.arguments[4], "/usr/bin/tool name");
-    EXPECT_EQ(
-        (std::vector<std::string>(invocation.arguments.begin() + 5, invocation.arguments.end())),
-        (std::vector<std::string>{"a", "", "$(x)"}));
 }
 
 } // namespace

@@ -223,6 +223,37 @@ TEST_F(ExtractionTest, RefusesUnsafeEntriesAndWritesNothingOutsideTheFolder) {
           {.path = "dir/link", .type = AE_IFLNK, .linkTarget = "../dir"},
           {.path = "dir/link/file", .contents = "x"}},
          message::unsafeEntryPrefix},
+        {"writing through a link that would lead out",
+         {{.path = "d/s", .type = AE_IFLNK, .linkTarget = "../.."},
+          {.path = "d/s/x", .contents = "x"}},
+         message::linkOutside},
+        {"writing through a link to a sibling",
+         {{.path = "a/", .type = AE_IFDIR},
+          {.path = "d/s", .type = AE_IFLNK, .linkTarget = "../a"},
+          {.path = "d/s/x", .contents = "x"}},
+         message::unsafeEntryPrefix},
+        {"link climbing out through an earlier link",
+         {{.path = "a/", .type = AE_IFDIR},
+          {.path = "d/", .type = AE_IFDIR},
+          {.path = "d/s", .type = AE_IFLNK, .linkTarget = "../a"},
+          {.path = "d/l", .type = AE_IFLNK, .linkTarget = "s/../../evil"}},
+         message::linkOutside},
+        // "x" does not exist yet; once a later link makes it "../a", "d/l" would lead out.
+        {"link climbing over a name a later link could take",
+         {{.path = "d/l", .type = AE_IFLNK, .linkTarget = "x/../../evil"},
+          {.path = "a/", .type = AE_IFDIR},
+          {.path = "d/x", .type = AE_IFLNK, .linkTarget = "../a"}},
+         message::linkOutside},
+        {"link to the folder through an earlier link",
+         {{.path = "a/", .type = AE_IFDIR},
+          {.path = "d/s", .type = AE_IFLNK, .linkTarget = "../a"},
+          {.path = "d/l", .type = AE_IFLNK, .linkTarget = "s/.."}},
+         message::linkOutside},
+        {"link into a loop of links",
+         {{.path = "a", .type = AE_IFLNK, .linkTarget = "b"},
+          {.path = "b", .type = AE_IFLNK, .linkTarget = "a"},
+          {.path = "c", .type = AE_IFLNK, .linkTarget = "a/x"}},
+         message::linkOutside},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -237,10 +268,95 @@ TEST_F(ExtractionTest, RefusesUnsafeEntriesAndWritesNothingOutsideTheFolder) {
     }
 }
 
-TEST_F(ExtractionTest, AcceptsALinkThatStaysInsideTheFolder) {
+TEST_F(ExtractionTest, AcceptsLinksThatStayInsideTheFolder) {
     writeArchive(archivePath, {{.path = "dir/link", .type = AE_IFLNK, .linkTarget = "../x"}});
     EXPECT_TRUE(extract().succeeded);
     EXPECT_EQ(fs::read_symlink(stage / "dir/link"), "../x");
+
+    // A framework's version links, and a link that climbs through another one but stays inside.
+    fs::remove_all(stage);
+    fs::create_directory(stage);
+    writeArchive(archivePath,
+                 {{.path = "F.framework/Versions/A/F", .contents = "binary"},
+                  {.path = "F.framework/Versions/Current", .type = AE_IFLNK, .linkTarget = "A"},
+                  {.path = "F.framework/F", .type = AE_IFLNK, .linkTarget = "Versions/Current/F"},
+                  {.path = "a/", .type = AE_IFDIR},
+                  {.path = "d/s", .type = AE_IFLNK, .linkTarget = "../a"},
+                  {.path = "d/l", .type = AE_IFLNK, .linkTarget = "s/../F.framework/F"}});
+    const Outcome outcome = extract();
+    EXPECT_TRUE(outcome.succeeded) << outcome.message.value_or("");
+    std::ifstream binary(stage / "d/l");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(binary), {}), "binary");
+}
+
+// The links under the staging folder that lead outside it or to the folder itself, as the system
+// would follow them; a loop of links is left alone.
+std::vector<std::string> linksLeadingOut(const fs::path& stage) {
+    std::vector<std::string> leadingOut;
+    const std::string inside = fs::canonical(stage).string() + "/";
+    for (const auto& item : fs::recursive_directory_iterator(stage)) {
+        if (!item.is_symlink()) {
+            continue;
+        }
+        // The target followed from the link's folder; a link that dangles is judged by where
+        // its target would lead, as a later write there would land.
+        std::error_code error;
+        const fs::path leadsTo = fs::weakly_canonical(
+            fs::canonical(item.path().parent_path()) / fs::read_symlink(item.path()), error);
+        const std::string leadsToFolder = leadsTo.string() + "/";
+        if (!error && (!leadsToFolder.starts_with(inside) || leadsToFolder == inside)) {
+            leadingOut.push_back(item.path().lexically_relative(stage).string());
+        }
+    }
+    return leadingOut;
+}
+
+TEST_F(ExtractionTest, LeavesNoLinkLeadingOutOfTheFolder) {
+    std::ofstream(sandbox / "sentinel.txt") << "outside";
+    writeArchive(archivePath,
+                 {{.path = "a/", .type = AE_IFDIR},
+                  {.path = "d/", .type = AE_IFDIR},
+                  {.path = "d/s", .type = AE_IFLNK, .linkTarget = "../a"},
+                  {.path = "d/l", .type = AE_IFLNK, .linkTarget = "s/../../sentinel.txt"}});
+    EXPECT_EQ(extract().message, message::linkOutside);
+    EXPECT_FALSE(fs::is_symlink(stage / "d/l"));
+    EXPECT_TRUE(linksLeadingOut(stage).empty());
+
+    // Generated archives: a folder "a/", a link "d/s" with every target of one or two of "..",
+    // "a" and "s", a link "d/l" with every target through "s" followed by one to three of ".."
+    // and "a", and a file written through "d/l". Whatever is accepted or
+    // refused, no link is left leading out and nothing is written beside the folder.
+    const auto targets = [](const std::vector<std::string>& names, std::size_t maximumCount,
+                            const std::string& prefix) {
+        std::vector<std::string> made;
+        std::vector<std::string> previous = {prefix};
+        for (std::size_t count = 1; count <= maximumCount; ++count) {
+            std::vector<std::string> longer;
+            for (const auto& start : previous) {
+                for (const auto& name : names) {
+                    longer.push_back(start.empty() ? name : start + "/" + name);
+                }
+            }
+            made.insert(made.end(), longer.begin(), longer.end());
+            previous = std::move(longer);
+        }
+        return made;
+    };
+    for (const auto& throughS : targets({"..", "a", "s"}, 2, "")) {
+        for (const auto& throughL : targets({"..", "a"}, 3, "s")) {
+            fs::remove_all(stage);
+            fs::create_directory(stage);
+            writeArchive(archivePath,
+                         {{.path = "a/", .type = AE_IFDIR},
+                          {.path = "d/s", .type = AE_IFLNK, .linkTarget = throughS},
+                          {.path = "d/l", .type = AE_IFLNK, .linkTarget = throughL},
+                          {.path = "d/l/x", .contents = "x"}},
+                         Kind::tar);
+            extract();
+            EXPECT_TRUE(linksLeadingOut(stage).empty()) << throughS << " then " << throughL;
+            EXPECT_EQ(strayFiles(), std::vector<std::string>{"sentinel.txt"});
+        }
+    }
 }
 
 TEST_F(ExtractionTest, EmptyArchivesAndTheRootFolderAlone) {

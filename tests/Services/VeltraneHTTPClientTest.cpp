@@ -1,12 +1,18 @@
 #include "Veltrane/Services/VeltraneHTTPClient.h"
 
 #include <atomic>
+#include <charconv>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackProxy.h"
@@ -297,6 +303,73 @@ TEST(VeltraneHTTPClient, RedirectsStayOnHTTPAndHTTPSAndEnd) {
     EXPECT_EQ(text(result.body), "GET auth"); // same origin keeps the field
     EXPECT_EQ(urlErrorCode([&] { (void)client.data(get("ftp://127.0.0.1/x")); }),
               URLError::Code::unsupportedURL);
+}
+
+TEST(VeltraneHTTPClient, CredentialsTravelOnlyWithinTheirOrigin) {
+    LoopbackServer other(Scheme::http);
+    LoopbackServer server(Scheme::http);
+    const auto echo = [](const LoopbackServer::Request& request, LoopbackServer::Response& r) {
+        for (const auto* name : {"Authorization", "Cookie", "Proxy-Authorization", "X-Note"}) {
+            if (request.header(name)) {
+                r.body += std::string(name) + ";";
+            }
+        }
+    };
+    other.on("GET", "/landing", echo);
+    server.on("GET", "/landing", echo);
+    // Another port is another origin, even on the same host.
+    server.redirect("/away", other.url("/landing"));
+    server.redirect("/here", "/landing");
+    ClientFixture fixture;
+    const auto client = fixture.client();
+    const auto withCredentials = [&](const std::string& path) {
+        auto request = get(server.url(path));
+        request.setValue("Bearer token", "Authorization");
+        request.setValue("session=secret", "Cookie");
+        request.setValue("Basic cHJveHk6c2VjcmV0", "Proxy-Authorization");
+        request.setValue("kept", "X-Note");
+        return text(client.data(request).body);
+    };
+    EXPECT_EQ(withCredentials("/away"), "X-Note;");
+    EXPECT_EQ(withCredentials("/here"), "Authorization;Cookie;Proxy-Authorization;X-Note;");
+}
+
+// The descriptors of this process that are sockets connected to `port` on the other end.
+std::vector<int> socketsConnectedTo(int port) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int descriptor = -1;
+        const auto name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), descriptor).ec != std::errc()) {
+            continue;
+        }
+        sockaddr_storage address{};
+        socklen_t length = sizeof(address);
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.ss_family == AF_INET &&
+            ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port) == port) {
+            found.push_back(descriptor);
+        }
+    }
+    return found;
+}
+
+TEST(VeltraneHTTPClient, ConnectionsAreClosedOnExec) {
+    LoopbackServer server(Scheme::https);
+    std::vector<int> flags;
+    server.on("GET", "/x", [&](const LoopbackServer::Request&, LoopbackServer::Response& r) {
+        // While the request is served, its connection is surely open.
+        for (const int descriptor : socketsConnectedTo(server.port())) {
+            flags.push_back(::fcntl(descriptor, F_GETFD));
+        }
+        r.body = "x";
+    });
+    ClientFixture fixture;
+    EXPECT_EQ(text(fixture.client().data(get(server.url("/x"))).body), "x");
+    ASSERT_FALSE(flags.empty());
+    for (const int flag : flags) {
+        EXPECT_TRUE(flag >= 0 && (flag & FD_CLOEXEC) != 0) << flag;
+    }
 }
 
 TEST(VeltraneHTTPClient, HeaderFieldsCannotSmuggleLines) {

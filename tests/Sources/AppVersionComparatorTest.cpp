@@ -1,5 +1,6 @@
 #include "Veltrane/Sources/AppVersionComparator.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Services/VersionText.h"
+#include "Veltrane/Sources/AppVersionSort.h"
 #include "Veltrane/Support/Regex.h"
 
 namespace veltrane {
@@ -86,6 +88,17 @@ TEST(AppVersionComparator, FullComparison) {
         {"", "1.0", -1},
         {"latest", "1.0", -1},
         {"beta", "alpha", 1},
+        // One side a semantic version with recognized labels, the other not: the semantic side
+        // meets the other as its release does, and a pre-release loses the tie.
+        {"3.0.0-rc.1", "3.0 Final", -1},
+        {"3.0.1-beta.1", "3.0 Final", 1},
+        {"2.0b3", "2.0 (3)", -1},
+        {"1.2.3-Beta", "1.2.3-rc.1", 1},  // "1.2.3-Beta" ranks with "1.2.3"
+        {"1.0.0+build.7", "1.0.0+3", -1}, // build metadata never counts
+        {"1.0.0+build.7", "1.0.0 (7)", 0},
+        // "_rc1" is no pre-release spelling, so its number counts like any other.
+        {"1.8.0_rc1", "1.8.0", 1},
+        {"1.8.0_rc1", "1.8.0-beta.11", 1},
         // Semantic identifiers order by length first, so long numbers need no 64-bit value.
         {"1.99999999999999999999", "1.5", 1},
         {"1.9223372036854775807", "1.9223372036854775806", 1},
@@ -107,16 +120,36 @@ int compareRunningEveryRule(std::string a, std::string b) {
     if (aMonth && bMonth) {
         return *aMonth < *bMonth ? -1 : (*aMonth > *bMonth ? 1 : 0);
     }
-    const auto aVersion = detail::parseSemanticVersionRunningEveryStep(a);
-    const auto bVersion = detail::parseSemanticVersionRunningEveryStep(b);
-    if (aVersion && bVersion && SemanticAppVersion::hasRecognizedLabels(*aVersion) &&
-        SemanticAppVersion::hasRecognizedLabels(*bVersion)) {
+    auto aVersion = detail::parseSemanticVersionRunningEveryStep(a);
+    auto bVersion = detail::parseSemanticVersionRunningEveryStep(b);
+    if (aVersion && !SemanticAppVersion::hasRecognizedLabels(*aVersion)) {
+        aVersion.reset();
+    }
+    if (bVersion && !SemanticAppVersion::hasRecognizedLabels(*bVersion)) {
+        bVersion.reset();
+    }
+    if (aVersion && bVersion) {
         return raw(SemanticAppVersion::compare(*aVersion, *bVersion));
     }
-    return raw(AppVersionComparator::basicCompare(a, b));
+    if (!aVersion && !bVersion) {
+        return raw(AppVersionComparator::basicCompare(a, b));
+    }
+    // One semantic side: read as the numbers and dots it starts with; a pre-release loses a tie.
+    const auto release = [](const std::string& text) {
+        return text.substr(0, text.find_first_not_of("0123456789."));
+    };
+    const int result = raw(
+        AppVersionComparator::basicCompare(aVersion ? release(a) : a, bVersion ? release(b) : b));
+    const auto& version = aVersion ? *aVersion : *bVersion;
+    if (result != 0 || version.prerelease.empty()) {
+        return result;
+    }
+    return aVersion ? -1 : 1;
 }
 
-TEST(AppVersionComparator, ShortcutsChangeNoComparison) {
+// Version texts of every kind the comparison tells apart, and random ones built from the pieces
+// its rules look at.
+std::vector<std::string> generatedComparisonTexts() {
     std::vector<std::string> texts = {"1",
                                       "1.0",
                                       "1.0.0",
@@ -143,7 +176,12 @@ TEST(AppVersionComparator, ShortcutsChangeNoComparison) {
                                       "1.0.0-rc.1",
                                       "3.0 BETA2",
                                       " 1.2",
-                                      "1.2 "};
+                                      "1.2 ",
+                                      "3.0 Final",
+                                      "3.0.0-rc.1",
+                                      "1.8.0_rc1",
+                                      "1.8.0-beta.11",
+                                      "1.0.0+build.7"};
     const std::vector<std::string> pieces = {
         "1",   "2",     "0",    "10", "01",    ".",      ".",
         ".",   "-",     "+",    " ",  "b",     "beta",   "BETA",
@@ -152,13 +190,19 @@ TEST(AppVersionComparator, ShortcutsChangeNoComparison) {
     std::mt19937 random(77);
     std::uniform_int_distribution<std::size_t> count(0, 6);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    while (texts.size() < 400) {
-        std::string text = texts.size() % 3 == 0 ? "2024" : "1.";
+    for (std::size_t index = 0; index < 373; ++index) {
+        std::string text = index % 3 == 0 ? "2024" : "1.";
         for (std::size_t piece = count(random); piece > 0; --piece) {
             text += pieces[pick(random)];
         }
         texts.push_back(std::move(text));
     }
+    return texts;
+}
+
+TEST(AppVersionComparator, ShortcutsChangeNoComparison) {
+    const std::vector<std::string> texts = generatedComparisonTexts();
+    std::mt19937 random(78);
     SemanticAppVersionParseCache cache;
     std::uniform_int_distribution<std::size_t> pickText(0, texts.size() - 1);
     for (int index = 0; index < 20000; ++index) {
@@ -260,6 +304,82 @@ TEST(AppVersionComparator, IsNewer) {
     EXPECT_FALSE(AppVersionComparator::isNewer("", ""));
 }
 
+TEST(AppVersionComparator, PreReleaseIsNeverNewerThanItsRelease) {
+    // The pre-release spellings the semantic parse reads, and the ways publishers write the
+    // release they lead to.
+    const std::vector<std::string> preReleases = {
+        "3.0.0-rc.1",      "3.0-rc.1",      "3.0b2",       "3.0b",
+        "3.0 BETA2",       "3.0BETA",       "3.0-beta2",   "3.0.0rc1",
+        "3.0.0 beta",      "3.0.0-4.BETA",  "3.0PREVIEW3", "3.0.0-alpha",
+        "3.0.0-nightly.5", "3.0.0-canary7", "3-dev",       "3.0.0-rc.1+build.5",
+        "3.0.0-pre"};
+    const std::vector<std::string> releases = {"3",
+                                               "3.0",
+                                               "3.0.0",
+                                               "03.0",
+                                               "3.0.0.0",
+                                               "3.0 Final",
+                                               "3.0.0 Final",
+                                               " 3.0.0 ",
+                                               "3.0.0+build.7",
+                                               "3.0.0+15",
+                                               "3.0.0 (512)",
+                                               "3.0 (512)",
+                                               "3.0.0 (3.0.0)",
+                                               "3.0.0 Commit 3f9c2ab"};
+    for (const auto& preRelease : preReleases) {
+        for (const auto& release : releases) {
+            SCOPED_TRACE("'" + preRelease + "' against '" + release + "'");
+            EXPECT_EQ(raw(AppVersionComparator::compare(preRelease, release)), -1);
+            EXPECT_EQ(raw(AppVersionComparator::compare(release, preRelease)), 1);
+            EXPECT_FALSE(AppVersionComparator::isNewer(preRelease, release));
+            EXPECT_TRUE(AppVersionComparator::isNewer(release, preRelease));
+        }
+    }
+    // A pre-release of a later version is still newer.
+    EXPECT_TRUE(AppVersionComparator::isNewer("3.0.1-rc.1", "3.0 Final"));
+    EXPECT_TRUE(AppVersionComparator::isNewer("3.1b1", "3.0.0 (512)"));
+}
+
+// Chains where the semantic and the basic rules meet must not close into a circle.
+TEST(AppVersionComparator, MixedFormsOrderConsistently) {
+    const std::vector<std::vector<std::string>> ascending = {
+        {"1.8.0-beta.11", "1.8.0", "1.8.0_rc1"},
+        {"3.0.0-rc.1", "3.0.0", "3.0.0.1"},
+        {"1.0.0-alpha", "1.0.0", "1.0.0-1"},
+        {"1.0.0", "1.0.0+3", "1.0.0+15"},
+    };
+    for (const auto& chain : ascending) {
+        for (std::size_t lower = 0; lower < chain.size(); ++lower) {
+            for (std::size_t higher = lower + 1; higher < chain.size(); ++higher) {
+                SCOPED_TRACE("'" + chain[lower] + "' against '" + chain[higher] + "'");
+                EXPECT_EQ(raw(AppVersionComparator::compare(chain[lower], chain[higher])), -1);
+                EXPECT_EQ(raw(AppVersionComparator::compare(chain[higher], chain[lower])), 1);
+            }
+        }
+    }
+    // Texts of one rank rank together, and all of them above the same pre-release.
+    struct SameRank {
+        std::vector<std::string> texts;
+        std::string preRelease;
+    };
+    const std::vector<SameRank> groups = {
+        {{"3.0 Final", "3.0.0", "3.0"}, "3.0.0-rc.1"},
+        {{"1.0.0+build.7", "1.0.0", "1.0.0 (7)"}, "1.0.0-rc.1"},
+        {{"1.2.3-Beta", "1.2.3"}, "1.2.3-beta.1"},
+    };
+    for (const auto& group : groups) {
+        for (const auto& a : group.texts) {
+            for (const auto& b : group.texts) {
+                EXPECT_EQ(raw(AppVersionComparator::compare(a, b)), 0)
+                    << "'" << a << "' against '" << b << "'";
+            }
+            EXPECT_EQ(raw(AppVersionComparator::compare(group.preRelease, a)), -1)
+                << "'" << group.preRelease << "' against '" << a << "'";
+        }
+    }
+}
+
 TEST(AppVersionComparator, IsNewerOffer) {
     struct Case {
         std::string offer;
@@ -329,6 +449,113 @@ TEST(AppVersionComparator, ListOperationsUseBasicComparison) {
     // The full comparison would rank "2.5b1" below "2.5"; the basic one reads 2, 5, 1 above it.
     EXPECT_TRUE(AppVersionComparator::listHasNewerVersion(versions, "2.5"));
     EXPECT_FALSE(AppVersionComparator::listHasNewerVersion({"2.5"}, "2.5b1"));
+}
+
+// ---- Sorting ------------------------------------------------------------------------------
+
+TEST(AppVersionSortKey, KeysCompareAsTheirTextsDo) {
+    std::vector<std::string> texts = generatedComparisonTexts();
+    for (const char* text : {"3.0b2",
+                             "3.0 BETA2",
+                             "3.0.0 (512)",
+                             "1.2.3 (abc)",
+                             "1.2.3 (abd)",
+                             "1.2.3 (a) (b)",
+                             "2024Jan",
+                             "beta",
+                             "alpha",
+                             "1.0.0-1",
+                             "1.2 (45)",
+                             "1.2.0",
+                             "1.2.3 (45)",
+                             "1.2.3.4 (5)",
+                             "1.2.4 (1)",
+                             "1.\u0662.3 (45)",
+                             "3",
+                             "3 (4)",
+                             "1.2.3-beta.1 (2)",
+                             "1.99999999999999999999",
+                             "1.9999999999999999999-rc.1",
+                             "1.999999999999999999",
+                             "1.9223372036854775808"}) {
+        texts.emplace_back(text);
+    }
+    std::vector<AppVersionSortKey> keys;
+    for (const auto& text : texts) {
+        keys.emplace_back(text);
+    }
+    for (std::size_t a = 0; a < texts.size(); ++a) {
+        for (std::size_t b = 0; b < texts.size(); ++b) {
+            ASSERT_EQ(raw(AppVersionSortKey::compare(keys[a], keys[b])),
+                      raw(AppVersionComparator::compare(texts[a], texts[b])))
+                << "'" << texts[a] << "' against '" << texts[b] << "'";
+        }
+    }
+}
+
+TEST(AppVersionSort, OldestFirstAndStable) {
+    struct Release {
+        std::string version;
+        int id;
+    };
+    std::vector<Release> releases = {{"2.0", 0},    {"1", 1},          {"1.0.0-rc.1", 2},
+                                     {"1.0", 3},    {"3.0 Final", 4},  {"1.0.0+build.7", 5},
+                                     {"0.9", 6},    {"3.0.0-rc.1", 7}, {"1.0.0", 8},
+                                     {"latest", 9}, {"3.0.0", 10},     {"1.0b2", 11}};
+    sortByVersion(releases, [](const Release& release) { return release.version; });
+    std::vector<int> ids;
+    for (const auto& release : releases) {
+        ids.push_back(release.id);
+    }
+    // Versions of one rank keep their input order: 1, 1.0, 1.0.0+build.7, 1.0.0 and 3.0 Final,
+    // 3.0.0.
+    EXPECT_EQ(ids, (std::vector<int>{9, 6, 11, 2, 1, 3, 5, 8, 0, 7, 4, 10}));
+
+    std::vector<std::string> texts = {"1.8.0", "1.8.0_rc1", "1.8.0-beta.11"};
+    sortVersionTexts(texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1.8.0-beta.11", "1.8.0", "1.8.0_rc1"}));
+
+    std::vector<std::string> none;
+    sortVersionTexts(none);
+    EXPECT_TRUE(none.empty());
+}
+
+// The order has texts that rank with a third but not with each other ("1.2 (45)", "1.2",
+// "1.2.0"); the sort must still give a permutation in which nothing is older than its
+// predecessor.
+TEST(AppVersionSort, WellDefinedWhereTheOrderIsNotTransitive) {
+    ASSERT_EQ(raw(AppVersionComparator::compare("1.2 (45)", "1.2")), 0);
+    ASSERT_EQ(raw(AppVersionComparator::compare("1.2", "1.2.0")), 0);
+    ASSERT_EQ(raw(AppVersionComparator::compare("1.2 (45)", "1.2.0")), 1);
+
+    std::vector<std::string> texts = generatedComparisonTexts();
+    std::mt19937 random(5);
+    for (int round = 0; round < 3; ++round) {
+        std::shuffle(texts.begin(), texts.end(), random);
+        std::vector<std::string> sorted = texts;
+        sortVersionTexts(sorted);
+        for (std::size_t index = 1; index < sorted.size(); ++index) {
+            ASSERT_NE(raw(AppVersionComparator::compare(sorted[index], sorted[index - 1])), -1)
+                << "'" << sorted[index] << "' after '" << sorted[index - 1] << "'";
+        }
+        std::vector<std::string> expected = texts;
+        std::sort(expected.begin(), expected.end());
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, expected);
+    }
+}
+
+TEST(AppVersionSort, MergeOrderIsAPermutationWhateverTheAnswers) {
+    std::mt19937 random(9);
+    std::bernoulli_distribution coin;
+    for (const std::size_t count : {0u, 1u, 2u, 7u, 64u, 1000u}) {
+        auto order =
+            stableMergeOrder(count, [&](std::size_t, std::size_t) { return coin(random); });
+        std::sort(order.begin(), order.end());
+        for (std::size_t index = 0; index < count; ++index) {
+            ASSERT_EQ(order[index], index) << count << " positions";
+        }
+    }
 }
 
 // ---- Semantic versions --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/NamedPipe.h"
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -65,15 +66,20 @@ TEST(FileIO, BoundedReadAtAndPastTheLimit) {
     EXPECT_EQ(readFileBounded(sandbox.writeFile("empty", ""), 0).size(), 0u);
 }
 
-TEST(FileIO, UnreadablePathsFailAsCannotRead) {
+TEST(FileIO, UnreadablePathsFailAsCannotReadWithoutWaiting) {
     Sandbox sandbox;
-    for (const auto& path : {sandbox / "missing", sandbox.makeDirectory("folder")}) {
-        try {
-            (void)readFileBounded(path, 100);
-            FAIL() << "expected FileIOError for " << path;
-        } catch (const FileIOError& error) {
-            EXPECT_EQ(error.kind(), FileIOError::Kind::cannotRead);
-        }
+    const auto pipe = testing::makeNamedPipe(sandbox / "pipe");
+    for (const auto& path : {sandbox / "missing", sandbox.makeDirectory("folder"), pipe,
+                             std::filesystem::path("/dev/null")}) {
+        const bool returned = testing::returnsWithoutWaitingOnPipes({pipe}, [&] {
+            try {
+                (void)readFileBounded(path, 100);
+                ADD_FAILURE() << "expected FileIOError for " << path;
+            } catch (const FileIOError& error) {
+                EXPECT_EQ(error.kind(), FileIOError::Kind::cannotRead);
+            }
+        });
+        EXPECT_TRUE(returned) << path;
     }
 }
 

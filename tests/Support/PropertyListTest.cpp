@@ -163,6 +163,29 @@ std::string deepXml(std::size_t depth) {
     return xml + "</plist>";
 }
 
+// A binary list of one dictionary whose only key is the object `key` (marker and contents) and
+// whose value is the text "v".
+Data binaryDictionaryWithKey(const Data& key) {
+    Data bytes = bytesOf("bplist00");
+    const auto dictionary = bytes.size();
+    bytes.insert(bytes.end(), {0xD1, 0x01, 0x02});
+    const auto keyOffset = bytes.size();
+    bytes.insert(bytes.end(), key.begin(), key.end());
+    const auto value = bytes.size();
+    bytes.insert(bytes.end(), {0x51, 'v'});
+    const auto table = bytes.size();
+    for (const auto offset : {dictionary, keyOffset, value}) {
+        bytes.push_back(static_cast<std::uint8_t>(offset));
+    }
+    Data trailer(32, 0);
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 3; // objects
+    trailer[31] = static_cast<std::uint8_t>(table);
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+}
+
 TEST(PropertyList, BadInputFailsWithItsKind) {
     const auto valid =
         PropertyListValue::serialize(everyType(referenceDate), PropertyListFormat::binary);
@@ -190,6 +213,13 @@ TEST(PropertyList, BadInputFailsWithItsKind) {
         {"binary containing itself", chainedBinaryArrays(3, 1, true), Kind::malformed},
         {"binary expanding exponentially", chainedBinaryArrays(40, 2), Kind::tooLarge},
         {"keyed-archive UID", keyedArchiveUid, Kind::unsupportedValue},
+        // The library aborts the process when it hands out a key holding a NUL.
+        {"UTF-16 key holding U+0000", binaryDictionaryWithKey({0x62, 0x00, 'a', 0x00, 0x00}),
+         Kind::malformed},
+        {"ASCII key holding NUL", binaryDictionaryWithKey({0x53, 'a', 0x00, 'b'}), Kind::malformed},
+        {"XML key holding &#0;",
+         bytesOf("<plist><dict><key>a&#0;b</key><string>v</string></dict></plist>"),
+         Kind::malformed},
     };
     for (const auto& c : cases) {
         try {
@@ -209,10 +239,14 @@ TEST(PropertyList, BadInputFailsWithItsKind) {
 }
 
 TEST(PropertyList, AcceptsWhatOrdinaryFilesHold) {
-    // Nesting within the limit, shared leaves, a byte-order mark, a repeated key, and text that
-    // is not UTF-8 (repaired rather than refused).
+    // Nesting within the limit, shared leaves, a byte-order mark, a repeated key, keys in both
+    // binary encodings, and text that is not UTF-8 (repaired rather than refused).
     EXPECT_NO_THROW((void)PropertyListValue::parse(bytesOf(deepXml(100))));
     EXPECT_NO_THROW((void)PropertyListValue::parse(chainedBinaryArrays(100, 1)));
+    EXPECT_EQ(PropertyListValue::parse(binaryDictionaryWithKey({0x62, 0x00, 'a', 0x00, 0xE9})),
+              PropertyListValue(Dictionary{{"aé", "v"}}));
+    EXPECT_EQ(PropertyListValue::parse(binaryDictionaryWithKey({0x52, 'a', 'b'})),
+              PropertyListValue(Dictionary{{"ab", "v"}}));
     EXPECT_EQ(PropertyListValue::parse(bytesOf("\xEF\xBB\xBF<?xml version=\"1.0\"?>"
                                                "<plist><dict><key>k</key><true/></dict></plist>")),
               PropertyListValue(Dictionary{{"k", true}}));

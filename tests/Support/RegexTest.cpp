@@ -167,18 +167,49 @@ TEST(Regex, ReplacementTemplates) {
     }
 }
 
-TEST(Regex, CatastrophicBacktrackingStopsAsNoMatch) {
+TEST(Regex, CatastrophicBacktrackingIsReportedNotTakenForNoMatch) {
     // Without the match limits this takes about 2^33 steps.
     const std::string subject = std::string(33, 'a') + "!";
     const Regex nested("^(a+)+$");
-    EXPECT_FALSE(nested.matches(subject));
-    EXPECT_TRUE(nested.allMatches(subject).empty());
-    EXPECT_EQ(nested.replacingMatches(subject, "x"), subject);
+    const auto expectLimit = [](const auto& search) {
+        try {
+            search();
+            ADD_FAILURE() << "the search passed for finished";
+        } catch (const RegexLimitError& error) {
+            EXPECT_EQ(error.position(), 0u);
+            EXPECT_NE(error.debugDescription().find("limitReached"), std::string::npos);
+        }
+    };
+    expectLimit([&] { (void)nested.matches(subject); });
+    expectLimit([&] { (void)nested.firstMatch(subject); });
+    expectLimit([&] { (void)nested.allMatches(subject); });
+    expectLimit([&] { (void)nested.replacingMatches(subject, "x"); });
     // Anchoring at match time runs the interpreter rather than JIT code: bounded as well.
-    EXPECT_FALSE(Regex("(a+)+").matchesEntirely(subject));
-    EXPECT_FALSE(Regex("(a|aa)+$").matches(std::string(60, 'a') + "!"));
+    expectLimit([&] { (void)Regex("(a+)+").matchesEntirely(subject); });
+    expectLimit([&] { (void)Regex("(a|aa)+$").matches(std::string(60, 'a') + "!"); });
     // The same regex still works afterwards on the same thread.
     EXPECT_TRUE(nested.matches("aaaa"));
+    EXPECT_FALSE(nested.matches("aaab"));
+}
+
+TEST(Regex, ReplacementWithinLimitsSaysWhereItStopped) {
+    const Regex pattern(R"(x(\d)|(a+)+$)");
+    const std::string subject = "x1 x2 " + std::string(33, 'a') + "!";
+    const Regex::PartialReplacement partial = pattern.replacingMatchesWithinLimits(subject, "y$1");
+    // Both matches before the run are replaced; the search from the end of the second gave up.
+    EXPECT_EQ(partial.text, "y1 y2");
+    EXPECT_EQ(partial.unsearchedFrom, std::optional<std::size_t>(5));
+    try {
+        (void)pattern.replacingMatches(subject, "y$1");
+        ADD_FAILURE() << "the replacement passed for finished";
+    } catch (const RegexLimitError& error) {
+        EXPECT_EQ(error.position(), 5u);
+    }
+
+    const Regex::PartialReplacement finished =
+        pattern.replacingMatchesWithinLimits("x1 and x2 end", "y$1");
+    EXPECT_EQ(finished.text, "y1 and y2 end");
+    EXPECT_FALSE(finished.unsearchedFrom);
 }
 
 TEST(Regex, LimitsLeaveRealisticLongSubjectsAlone) {

@@ -1,10 +1,13 @@
 #include "Veltrane/Support/TimerThread.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,15 +34,27 @@ TEST(TimerThread, RunsJobsInDueOrder) {
     };
     TimerThread timer;
     // The blocker holds the single timer thread until every job is scheduled, so the order
-    // depends on the due times only.
+    // depends on the due times only. A due time counts from its own scheduling call, so the
+    // expected order is worked out from when each call was made: a loaded machine may take a
+    // while between the calls.
     StartGate scheduled;
     timer.schedule(0ms, [&] { scheduled.wait(); });
-    timer.schedule(90ms, record("late"));
-    timer.schedule(30ms, record("early"));
-    timer.schedule(60ms, record("middle"));
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> due;
+    const auto scheduleRecorded = [&](std::chrono::milliseconds delay, std::string name) {
+        due.emplace_back(std::chrono::steady_clock::now() + delay, name);
+        timer.schedule(delay, record(std::move(name)));
+    };
+    scheduleRecorded(300ms, "late");
+    scheduleRecorded(100ms, "early");
+    scheduleRecorded(200ms, "middle");
     scheduled.open();
     done.wait();
-    EXPECT_EQ(order, (std::vector<std::string>{"early", "middle", "late"}));
+    std::sort(due.begin(), due.end());
+    std::vector<std::string> expected;
+    for (const auto& entry : due) {
+        expected.push_back(entry.second);
+    }
+    EXPECT_EQ(order, expected);
 }
 
 TEST(TimerThread, CancelledAndPendingJobsNeverRun) {

@@ -242,6 +242,120 @@ TEST(URL, ResolvesReferencesAsTheRFCExamplesShow) {
     EXPECT_EQ(url("../x.dmg").resolved(url("https://h/feeds/app/appcast.xml")).host(), "h");
 }
 
+// The text of a URL an operation built parses to the same components.
+::testing::AssertionResult readsBackAsItself(const URL& built) {
+    const std::string& text = built.absoluteString();
+    const auto parsed = URL::fromString(text);
+    if (!parsed) {
+        return ::testing::AssertionFailure() << "\"" << text << "\" does not parse";
+    }
+    if (parsed->scheme() != built.scheme() || parsed->host() != built.host() ||
+        parsed->port() != built.port() || parsed->user() != built.user() ||
+        parsed->password() != built.password() ||
+        parsed->percentEncodedPath() != built.percentEncodedPath() ||
+        parsed->query() != built.query() || parsed->fragment() != built.fragment()) {
+        return ::testing::AssertionFailure() << "\"" << text << "\" reads back as another URL";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(URL, BuiltTextNeverGainsAHostOrASchemeOrLosesItsMeaning) {
+    struct Case {
+        const char* label;
+        std::optional<URL> built;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"standardized path turning into an authority",
+         url("https:/.//evil.example/app.zip").standardized(), "https:/.//evil.example/app.zip"},
+        {"standardized path up to \"//\"", url("https:/a/..//evil.example/x").standardized(),
+         "https:/.//evil.example/x"},
+        {"standardized reference path", url("/.//t").standardized(), "/.//t"},
+        {"resolved into \"//\"", url("..//evil.example/x").resolved(url("a:/b/")),
+         "a:/.//evil.example/x"},
+        {"component starting with \"//\"", url("a:").appendingPathComponent("//evil.example/x"),
+         "a:/.//evil.example/x"},
+        {"component starting with \"//\" before a query", url("?q").appendingPathComponent("//h"),
+         "/.//h?q"},
+        {"bad port in a component", url("a:").appendingPathComponent("//:n"), "a:/.//:n"},
+        {"bad port after standardizing", url("/..//:n").standardized(), "/.//:n"},
+        {"extension with a colon", url("a").appendingPathExtension("b:c"), "a.b%3Ac"},
+        {"colon brought to the front by a relative base", URL::fromString("./a:b", url("y")),
+         "a%3Ab"},
+        {"dot against a relative base", URL::fromString(".", url("a")), "./"},
+        {"dot segments cancelling against a fragment", url("../").resolved(url("#f")), "./"},
+        {"authority kept", url("file:///a/..//b").standardized(), "file:////b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.built);
+        EXPECT_EQ(c.built->absoluteString(), c.expected);
+        EXPECT_TRUE(readsBackAsItself(*c.built));
+    }
+    EXPECT_EQ(url("https:/.//evil.example/app.zip").standardized().host(), std::nullopt);
+    EXPECT_EQ(url("a").appendingPathExtension("b:c").scheme(), std::nullopt);
+    EXPECT_EQ(url("a").appendingPathExtension("b:c").pathExtension(), "b:c");
+    // The empty reference against a fragment-only base leaves nothing to name.
+    EXPECT_EQ(URL::fromString("", url("#f")), std::nullopt);
+    EXPECT_EQ(URL::fromString("", url("?q#f"))->absoluteString(), "?q");
+}
+
+// Every operation on a small generated set of references, each combination of a few schemes,
+// authorities, paths (dot segments, "//", ":"), queries and fragments that parses.
+TEST(URL, EveryOperationReadsBackAsItself) {
+    std::vector<URL> references;
+    for (const char* scheme : {"", "a:", "https:"}) {
+        for (const char* authority : {"", "//", "//h", "//u:p@h:1"}) {
+            for (const char* path : {"", "/", "/.", "/..", "/.//t", "/a/..//t", "/a/b/../..//t",
+                                     "a", "./a:b", ".", "..", "a/..", "%3A", "x/"}) {
+                for (const char* query : {"", "?q"}) {
+                    for (const char* fragment : {"", "#f"}) {
+                        const std::string text =
+                            std::string(scheme) + authority + path + query + fragment;
+                        if (auto parsed = URL::fromString(text)) {
+                            references.push_back(*std::move(parsed));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(references.size(), 200u);
+    const std::vector<URL> bases = {url("http://a/b/c/d;p?q"),
+                                    url("a:/b/"),
+                                    url("a:b"),
+                                    url("y"),
+                                    url("#f"),
+                                    url("?q"),
+                                    url("//h")};
+    for (const URL& reference : references) {
+        SCOPED_TRACE(reference.absoluteString());
+        std::vector<URL> built = {
+            reference.standardized(),
+            reference.deletingLastPathComponent(),
+            reference.appendingQueryItems({{"k", "v"}}),
+        };
+        for (const char* component : {"x", "//t", "b:c", "", "/", "..//t"}) {
+            built.push_back(reference.appendingPathComponent(component));
+            built.push_back(reference.appendingPathComponent(component, true));
+        }
+        for (const char* extension : {"e", "b:c"}) {
+            built.push_back(reference.appendingPathExtension(extension));
+        }
+        for (const URL& base : bases) {
+            built.push_back(reference.resolved(base));
+            built.push_back(base.resolved(reference));
+        }
+        if (auto same = URL::fromString("", reference)) {
+            built.push_back(*std::move(same));
+        }
+        for (const URL& result : built) {
+            EXPECT_TRUE(readsBackAsItself(result));
+            EXPECT_TRUE(readsBackAsItself(result.standardized()));
+        }
+    }
+}
+
 TEST(URL, MakesFileURLs) {
     const URL folder = URL::fileURL("/Users/me/My Apps/", true);
     EXPECT_EQ(folder.absoluteString(), "file:///Users/me/My%20Apps/");

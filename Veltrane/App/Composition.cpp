@@ -1,0 +1,288 @@
+#include "Veltrane/App/Composition.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Veltrane/Scanning/LateEvidenceCoordination.h"
+#include "Veltrane/Scanning/ScannerDefaults.h"
+#include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Support/Text.h"
+
+namespace veltrane {
+
+namespace {
+
+// The deployment values by name. Each is read by exactly one rule; see the README for what each
+// one is and what its absence switches off.
+constexpr std::string_view parsecTeamIdentifierName = "parsec.teamIdentifier";
+constexpr std::string_view adobeTeamIdentifierName = "adobe.teamIdentifier";
+constexpr std::string_view maxonTeamIdentifierName = "maxon.teamIdentifier";
+constexpr std::string_view zeroTierTeamIdentifierName = "zeroTier.teamIdentifier";
+constexpr std::string_view dropboxTeamIdentifierName = "dropbox.teamIdentifier";
+constexpr std::string_view iStatMenusTeamIdentifierName = "iStatMenus.teamIdentifier";
+constexpr std::string_view dockerTeamIdentifierName = "docker.teamIdentifier";
+constexpr std::string_view dockerDownloadHostName = "docker.downloadHost";
+
+const HostFacts& hostOf(const CompositionInputs& inputs) {
+    if (inputs.host != nullptr) {
+        return *inputs.host;
+    }
+    static const LinuxHostFacts runningMachine;
+    return runningMachine;
+}
+
+InventoryRuleEnvironment composeRuleEnvironment(const CompositionInputs& inputs,
+                                                VeltraneArchitecture architecture) {
+    InventoryRuleEnvironment environment;
+    environment.defaults = inputs.defaults;
+    environment.hostArchitecture = architecture;
+    environment.macOSVersion = hostOf(inputs).operatingSystemVersion().text();
+    return environment;
+}
+
+CatalogResolutionPublisherConfiguration
+composeResolutionPublishers(const DeploymentSettings& deployment) {
+    CatalogResolutionPublisherConfiguration publishers;
+    publishers.dropboxTeamIdentifier = deployment.textOrEmpty(dropboxTeamIdentifierName);
+    publishers.iStatMenusTeamIdentifier = deployment.textOrEmpty(iStatMenusTeamIdentifierName);
+    publishers.dockerTeamIdentifier = deployment.textOrEmpty(dockerTeamIdentifierName);
+    publishers.dockerDownloadHost =
+        text::lowercased(deployment.textOrEmpty(dockerDownloadHostName));
+    return publishers;
+}
+
+std::shared_ptr<const CatalogResolver>
+composeCatalogResolver(const CompositionInputs& inputs, const ScanDebugEventRecorder& recorder) {
+    auto resolver = std::make_shared<CatalogResolver>();
+    resolver->debugEventRecorder = recorder;
+    resolver->publishers = composeResolutionPublishers(inputs.deployment);
+    return resolver;
+}
+
+std::shared_ptr<const UpdateSourcePassServices>
+composeUpdateSourcePassServices(const CompositionInputs& inputs) {
+    auto services = std::make_shared<UpdateSourcePassServices>();
+    services->sourceDiscoveryCatalogProviders =
+        defaultSourceDiscoveryCatalogProviders(inputs.providerBuilders);
+    services->lateReconciliationCoordinator =
+        std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
+    services->lateMacOSReconciliationCoordinator =
+        std::make_shared<LateUpdateEvidenceReconciliationCoordinator>();
+    services->clock = inputs.clock;
+    return services;
+}
+
+void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
+                                     const DeploymentSettings& deployment) {
+    rules.parsecTeamIdentifier = deployment.textOrEmpty(parsecTeamIdentifierName);
+    rules.adobeTeamIdentifier = deployment.textOrEmpty(adobeTeamIdentifierName);
+    rules.maxonTeamIdentifier = deployment.textOrEmpty(maxonTeamIdentifierName);
+    rules.zeroTierTeamIdentifier = deployment.textOrEmpty(zeroTierTeamIdentifierName);
+}
+
+} // namespace
+
+std::filesystem::path defaultDeploymentSettingsPath() {
+    return VELTRANE_DEPLOYMENT_SETTINGS_FILE;
+}
+
+const std::set<std::string, std::less<>>& deploymentSettingNames() {
+    static const std::set<std::string, std::less<>> names{
+        std::string(parsecTeamIdentifierName),  std::string(adobeTeamIdentifierName),
+        std::string(maxonTeamIdentifierName),   std::string(zeroTierTeamIdentifierName),
+        std::string(dropboxTeamIdentifierName), std::string(iStatMenusTeamIdentifierName),
+        std::string(dockerTeamIdentifierName),  std::string(dockerDownloadHostName),
+    };
+    return names;
+}
+
+ProductComposition composeProduct(const CompositionInputs& inputs) {
+    ProductComposition product;
+    const VeltraneArchitecture architecture = currentVeltraneArchitecture(hostOf(inputs));
+    product.ruleEnvironment = composeRuleEnvironment(inputs, architecture);
+    product.privateApplicationPolicy = std::make_shared<PrivateApplicationPolicy>();
+
+    ApplicationScanner& scanner = product.scanner;
+    scanner.debugEventRecorder = inputs.debugLog != nullptr
+                                     ? debugEventRecorderWritingTo(*inputs.debugLog)
+                                     : ScanDebugEventRecorder{};
+    product.catalogResolver = composeCatalogResolver(inputs, scanner.debugEventRecorder);
+    product.updateSourcePassServices = composeUpdateSourcePassServices(inputs);
+
+    scanner.explicitRoots = inputs.explicitRoots;
+    scanner.rootEnvironment = inputs.rootEnvironment;
+    scanner.runtimeArchitecture = architecture;
+    scanner.clock = inputs.clock;
+    scanner.mainExecutor = inputs.mainExecutor;
+    scanner.workspace =
+        inputs.workspace ? inputs.workspace : std::make_shared<const LinuxWorkspace>();
+    if (inputs.defaults != nullptr) {
+        scanner.includesBetaUpdates = defaultIncludesBetaUpdates(*inputs.defaults);
+    }
+    if (inputs.runner != nullptr) {
+        scanner.zeroTierProductStateProvider = defaultZeroTierProductStateProvider(*inputs.runner);
+    }
+    scanner.updateSourcePassServices = product.updateSourcePassServices;
+    scanner.catalogLookup.catalogProviders =
+        defaultCatalogProviders(inputs.hostedCatalogProvider, inputs.providerBuilders);
+    scanner.catalogLookup.exclusionPolicy = product.privateApplicationPolicy;
+    scanner.catalogLookup.mainExecutor = inputs.mainExecutor;
+    scanner.catalogLookup.lookup.clock = inputs.clock;
+    scanner.catalogLookup.lookup.log = inputs.debugLog;
+    scanner.routesAutomaticMetadataThroughHostedCatalog =
+        static_cast<bool>(inputs.hostedCatalogProvider);
+
+    ApplicationInspector& inspector = scanner.inspector;
+    inspector.runtimeArchitecture = architecture;
+    inspector.ruleEnvironment = product.ruleEnvironment;
+    inspector.debugLog = inputs.debugLog;
+    inspector.clock = inputs.clock;
+    inspector.privateApplicationPolicy = product.privateApplicationPolicy;
+    if (inputs.codeSignatureReader) {
+        inspector.codeSignatureReader = inputs.codeSignatureReader;
+    }
+    composeInspectionPublisherRules(inspector.publisherRules, inputs.deployment);
+    inspector.resolveCatalogUpdate =
+        [resolver = product.catalogResolver](
+            const InstalledArtifact& artifact, AppInventoryItem::Source source,
+            const std::string& bundleIdentifier, const std::optional<std::string>& teamIdentifier,
+            const std::string& bundlePath, const std::optional<std::string>& googleProductID,
+            const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries) {
+            return resolver->resolveCatalogUpdate(artifact, source, bundleIdentifier,
+                                                  teamIdentifier, bundlePath, googleProductID,
+                                                  appcastURL, entries);
+        };
+    return product;
+}
+
+std::vector<CompositionSlot> compositionSlots(const ProductComposition& product) {
+    std::vector<CompositionSlot> slots;
+    const auto add = [&slots](std::string name, bool filled) {
+        slots.push_back({std::move(name), filled});
+    };
+    const ApplicationScanner& scanner = product.scanner;
+    add("scanner.workspace", static_cast<bool>(scanner.workspace));
+    add("scanner.debugEventRecorder", static_cast<bool>(scanner.debugEventRecorder));
+    add("scanner.includesBetaUpdates", static_cast<bool>(scanner.includesBetaUpdates));
+    add("scanner.additionalRootsProvider", static_cast<bool>(scanner.additionalRootsProvider));
+    add("scanner.oneDriveProductionFeedEligibility",
+        static_cast<bool>(scanner.oneDriveProductionFeedEligibility));
+    add("scanner.zeroTierProductStateProvider",
+        static_cast<bool>(scanner.zeroTierProductStateProvider));
+    add("scanner.installedCodeFingerprintEvaluator",
+        static_cast<bool>(scanner.installedCodeFingerprintEvaluator));
+    add("scanner.reviewedReleaseFingerprintEvaluator",
+        static_cast<bool>(scanner.reviewedReleaseFingerprintEvaluator));
+    add("scanner.pythonPackageScanner", static_cast<bool>(scanner.pythonPackageScanner));
+    add("scanner.cargoPackageScanner", static_cast<bool>(scanner.cargoPackageScanner));
+    add("scanner.goPackageScanner", static_cast<bool>(scanner.goPackageScanner));
+    add("scanner.npmGlobalPackageScanner", static_cast<bool>(scanner.npmGlobalPackageScanner));
+    add("scanner.composerGlobalPackageScanner",
+        static_cast<bool>(scanner.composerGlobalPackageScanner));
+    add("scanner.homebrewFormulaScanner", static_cast<bool>(scanner.homebrewFormulaScanner));
+    add("scanner.homebrewNonAppCaskScanner", static_cast<bool>(scanner.homebrewNonAppCaskScanner));
+    add("scanner.adobeCreativeCloudDesktopUpdateScanner",
+        static_cast<bool>(scanner.adobeCreativeCloudDesktopUpdateScanner));
+    add("scanner.adobeCreativeCloudUpdateScanner",
+        static_cast<bool>(scanner.adobeCreativeCloudUpdateScanner));
+    add("scanner.logitechOptionsUpdateScanner",
+        static_cast<bool>(scanner.logitechOptionsUpdateScanner));
+    add("scanner.hermesAgentUpdateScanner", static_cast<bool>(scanner.hermesAgentUpdateScanner));
+    add("scanner.adobeCreativeCloudDesktopVersionProvider",
+        static_cast<bool>(scanner.adobeCreativeCloudDesktopVersionProvider));
+    add("scanner.catalogInventoryPolicyProvider",
+        static_cast<bool>(scanner.catalogInventoryPolicyProvider));
+    add("scanner.catalogInventoryScanner", static_cast<bool>(scanner.catalogInventoryScanner));
+    add("scanner.macOSSoftwareUpdateChecker",
+        static_cast<bool>(scanner.macOSSoftwareUpdateChecker));
+    add("scanner.sofaMacOSSecurityProvider", static_cast<bool>(scanner.sofaMacOSSecurityProvider));
+    add("scanner.macOSSystemVersionProvider",
+        static_cast<bool>(scanner.macOSSystemVersionProvider));
+    add("scanner.macOSSoftwareUpdateItemBuilder",
+        static_cast<bool>(scanner.macOSSoftwareUpdateItemBuilder));
+    add("scanner.androidStudioComponentScannerFactory",
+        static_cast<bool>(scanner.androidStudioComponentScannerFactory));
+    add("scanner.homebrewMetadataRefresher", static_cast<bool>(scanner.homebrewMetadataRefresher));
+    add("scanner.updateSourcePassServices", static_cast<bool>(scanner.updateSourcePassServices));
+
+    const ApplicationInspector& inspector = scanner.inspector;
+    add("inspector.resolveCatalogUpdate", static_cast<bool>(inspector.resolveCatalogUpdate));
+    add("inspector.adobeCreativeCloudDesktopVersionProvider",
+        static_cast<bool>(inspector.adobeCreativeCloudDesktopVersionProvider));
+    add("inspector.parsecProductStateProvider",
+        static_cast<bool>(inspector.parsecProductStateProvider));
+    add("inspector.fuseTInstalledVersionProvider",
+        static_cast<bool>(inspector.fuseTInstalledVersionProvider));
+    add("inspector.zeroTierProductStateProvider",
+        static_cast<bool>(inspector.zeroTierProductStateProvider));
+    add("inspector.fileUtilsEditionReader", static_cast<bool>(inspector.fileUtilsEditionReader));
+    add("inspector.codeSignatureReader", static_cast<bool>(inspector.codeSignatureReader));
+    add("inspector.privateApplicationPolicy",
+        static_cast<bool>(inspector.privateApplicationPolicy));
+
+    const ApplicationInspectionPublisherRules& rules = inspector.publisherRules;
+    add("publisherRules.readRApplicationVersion", static_cast<bool>(rules.readRApplicationVersion));
+    add("publisherRules.readNestedPageEditInfo", static_cast<bool>(rules.readNestedPageEditInfo));
+    add("publisherRules.discoverHermesAgentInstallation",
+        static_cast<bool>(rules.discoverHermesAgentInstallation));
+    add("publisherRules.readCascadeurInstallation",
+        static_cast<bool>(rules.readCascadeurInstallation));
+    add("publisherRules.googleSoftwareUpdateProductForBundle",
+        static_cast<bool>(rules.googleSoftwareUpdateProductForBundle));
+    add("publisherRules.googleSoftwareUpdateProductForTeam",
+        static_cast<bool>(rules.googleSoftwareUpdateProductForTeam));
+    add("publisherRules.googleSoftwareUpdateProductFromTicketStores",
+        static_cast<bool>(rules.googleSoftwareUpdateProductFromTicketStores));
+    add("publisherRules.readTeamSpeakClientVersion",
+        static_cast<bool>(rules.readTeamSpeakClientVersion));
+    add("publisherRules.readSynologyDriveVersion",
+        static_cast<bool>(rules.readSynologyDriveVersion));
+    add("publisherRules.readCinema4DGetInfoVersion",
+        static_cast<bool>(rules.readCinema4DGetInfoVersion));
+    add("publisherRules.readFxFactoryBuild", static_cast<bool>(rules.readFxFactoryBuild));
+    add("publisherRules.detectCinema4DAfterEffectsAddOn",
+        static_cast<bool>(rules.detectCinema4DAfterEffectsAddOn));
+    add("publisherRules.fileUtilsAppcastURL", static_cast<bool>(rules.fileUtilsAppcastURL));
+    add("publisherRules.reviewedSparkleFeedURL", static_cast<bool>(rules.reviewedSparkleFeedURL));
+    add("publisherRules.catalogEntryGARelease", static_cast<bool>(rules.catalogEntryGARelease));
+    add("publisherRules.makeCinema4DAfterEffectsAddOnItem",
+        static_cast<bool>(rules.makeCinema4DAfterEffectsAddOnItem));
+    add("publisherRules.reconcileOfferedUpdateState",
+        static_cast<bool>(rules.reconcileOfferedUpdateState));
+    add("publisherRules.applyTestFlightManualUpdatePolicy",
+        static_cast<bool>(rules.applyTestFlightManualUpdatePolicy));
+    add("publisherRules.applyParsecRuntimeVerification",
+        static_cast<bool>(rules.applyParsecRuntimeVerification));
+
+    if (const auto& services = scanner.updateSourcePassServices) {
+        add("pass.githubDownloadedArtifactProvenanceCapturer",
+            static_cast<bool>(services->githubDownloadedArtifactProvenanceCapturer));
+        add("pass.lateReconciliationCoordinator",
+            static_cast<bool>(services->lateReconciliationCoordinator));
+        add("pass.lateMacOSReconciliationCoordinator",
+            static_cast<bool>(services->lateMacOSReconciliationCoordinator));
+        add("pass.updateScanCategories", static_cast<bool>(services->updateScanCategories));
+        add("pass.isSteamClientItem", static_cast<bool>(services->isSteamClientItem));
+    }
+
+    // One place per catalog source: filled when this build constructs its provider.
+    const auto addSources = [&](std::string_view list, const std::vector<UpdateSourceSlot>& all,
+                                const std::vector<std::shared_ptr<const CatalogProvider>>& built) {
+        for (const auto& slot : all) {
+            const bool filled = std::any_of(built.begin(), built.end(), [&](const auto& provider) {
+                return provider && provider->typeName() == slot.typeName;
+            });
+            add(std::string(list) + "." + std::string(slot.typeName), filled);
+        }
+    };
+    addSources("catalogSource",
+               catalogProviderSlots(scanner.routesAutomaticMetadataThroughHostedCatalog),
+               scanner.catalogLookup.catalogProviders);
+    if (const auto& services = scanner.updateSourcePassServices) {
+        addSources("sourceDiscovery", sourceDiscoveryProviderSlots(),
+                   services->sourceDiscoveryCatalogProviders);
+    }
+    return slots;
+}
+
+} // namespace veltrane

@@ -11,8 +11,8 @@
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/ExpectedDigest.h"
-#include "Veltrane/Vendors/AdobeRules.h"
-#include "Veltrane/Vendors/MicrosoftRules.h"
+#include "Veltrane/Vendors/Adobe/AdobeRules.h"
+#include "Veltrane/Vendors/Microsoft/MicrosoftRules.h"
 
 namespace veltrane {
 

@@ -24,6 +24,7 @@
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Vendors/PublisherRules.h"
 
 namespace veltrane {
 
@@ -55,7 +56,6 @@ inline constexpr std::string_view stagingUIBundleIdentifier =
 inline constexpr std::string_view fuseTServerVersion = "0.1.3";
 inline constexpr std::string_view cascadeurBundleIdentifier = "com.nekki.cascadeur";
 inline constexpr std::string_view edenBundleIdentifier = "com.yuzu-emu.yuzu";
-inline constexpr std::string_view boom3DBundleIdentifier = "com.globaldelight.Boom3D";
 
 // Texts written into `updateCheckError`. Exact: the early outcome for an unavailable source
 // compares the provider's message with the first one character for character.
@@ -135,12 +135,6 @@ struct PreviousOfferFacts {
                                         const PreviousOfferFacts& previous,
                                         const std::optional<std::string>& offeredVersion,
                                         const std::optional<std::string>& offeredBuild);
-
-// Parsec's product state as its shared data gives it.
-struct ParsecProductStateFacts {
-    std::optional<std::string> runtimeVersion;
-    bool operator==(const ParsecProductStateFacts&) const = default;
-};
 
 // A recognised Eden installation: the version and build to show and its installed metadata.
 struct EdenInstallationFacts {
@@ -222,9 +216,6 @@ struct CatalogEvidenceRules {
     std::function<bool(const BlackmagicInstallerOwnership&, const Row&)>
         blackmagicOwnershipMatchesInstallation;
     RowRule applyBlackmagicInstallerOwnership;
-    std::function<Row(const Row&, const std::optional<ParsecProductStateFacts>&)>
-        applyParsecInstalledRuntimeVersion;
-    RowRule applyParsecRuntimeVersionCheck;
     RowTest isNotionItem;
     RowTest isGenuineObsidianApp;
     RowTest isIStatMenusItem;
@@ -232,7 +223,6 @@ struct CatalogEvidenceRules {
     RowTest isDropboxItem;
     std::function<bool(const CatalogEntry&)> isDropboxPublishedReleasesEntry;
     std::function<Row(const Row&, std::string_view message)> applyDropboxReleaseChannelFailure;
-    std::function<bool(const CatalogEntry&)> isBoom3DHomebrewEntry;
     RowTest keepsPreviousSparkleOffer;
     RowRule markTestFlightRowSelfManaged;
     RowRule applyIOSAppStoreVersionRule;
@@ -258,7 +248,6 @@ struct CatalogEvidenceRules {
 
 // Everything besides the item and the scan's evidence that the application reads.
 struct CatalogEvidenceApplicationContext {
-    std::function<std::optional<ParsecProductStateFacts>()> parsecProductStateProvider;
     std::function<std::optional<std::string>(const URL&)> installedCodeFingerprintEvaluator;
     std::function<std::optional<std::string>(const URL&)> reviewedReleaseFingerprintEvaluator;
     // When absent, `defaultGoogleTicketStoreURLs` are used.
@@ -272,6 +261,9 @@ struct CatalogEvidenceApplicationContext {
     // The check time written into rows; empty: the system clock.
     std::function<Date()> now;
     CatalogEvidenceRules rules;
+    // The publisher modules, asked by bundle identifier at their points of the application.
+    // Null: no publisher module.
+    std::shared_ptr<const PublisherRuleRegistry> publishers;
 
     // The scanner's own fields, with the rules its inspection already carries.
     [[nodiscard]] static CatalogEvidenceApplicationContext

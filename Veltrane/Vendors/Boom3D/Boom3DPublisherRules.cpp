@@ -1,0 +1,28 @@
+#include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
+
+#include "Veltrane/Support/Text.h"
+#include "Veltrane/Vendors/Boom3D/Boom3DRules.h"
+
+namespace veltrane {
+
+std::vector<std::string> Boom3DPublisherRules::bundleIdentifiers() const {
+    return {text::lowercased(boom3DBundleIdentifier)};
+}
+
+std::optional<std::string_view>
+Boom3DPublisherRules::homebrewEvidenceBundleIdentifier(const AppInventoryItem& row) const {
+    if (!isBoom3DItem(row)) {
+        return std::nullopt;
+    }
+    return boom3DBundleIdentifier;
+}
+
+bool Boom3DPublisherRules::isHomebrewEntry(const CatalogEntry& /*entry*/) const {
+    return false;
+}
+
+bool Boom3DPublisherRules::explainsNonActionableRelease(const AppInventoryItem& row) const {
+    return isBoom3DItem(row);
+}
+
+} // namespace veltrane

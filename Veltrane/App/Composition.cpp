@@ -53,8 +53,10 @@ composeResolutionPublishers(const DeploymentSettings& deployment) {
 }
 
 std::shared_ptr<const CatalogResolver>
-composeCatalogResolver(const CompositionInputs& inputs, const ScanDebugEventRecorder& recorder) {
+composeCatalogResolver(const CompositionInputs& inputs, const ScanDebugEventRecorder& recorder,
+                       std::shared_ptr<const PublisherRuleRegistry> publisherModules) {
     auto resolver = std::make_shared<CatalogResolver>();
+    resolver->publisherModules = std::move(publisherModules);
     resolver->debugEventRecorder = recorder;
     resolver->publishers = composeResolutionPublishers(inputs.deployment);
     return resolver;
@@ -125,7 +127,9 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
     scanner.debugEventRecorder = inputs.debugLog != nullptr
                                      ? debugEventRecorderWritingTo(*inputs.debugLog)
                                      : ScanDebugEventRecorder{};
-    product.catalogResolver = composeCatalogResolver(inputs, scanner.debugEventRecorder);
+    const auto publishers = composePublisherRules(inputs.deployment);
+    product.catalogResolver =
+        composeCatalogResolver(inputs, scanner.debugEventRecorder, publishers);
     product.updateSourcePassServices = composeUpdateSourcePassServices(inputs);
 
     scanner.explicitRoots = inputs.explicitRoots;
@@ -161,7 +165,7 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
         inspector.codeSignatureReader = inputs.codeSignatureReader;
     }
     composeInspectionPublisherRules(inspector.publisherRules, inputs.deployment);
-    inspector.publishers = composePublisherRules(inputs.deployment);
+    inspector.publishers = publishers;
     inspector.resolveCatalogUpdate =
         [resolver = product.catalogResolver](
             const InstalledArtifact& artifact, AppInventoryItem::Source source,

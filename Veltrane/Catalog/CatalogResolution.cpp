@@ -24,7 +24,6 @@ using Source = AppInventoryItem::Source;
 using Provider = CatalogEntry::Provider;
 
 constexpr std::string_view fileUtilsBundleIdentifier = "ag.zigz.FileUtils";
-constexpr std::string_view boom3DBundleIdentifier = "com.globaldelight.Boom3D";
 constexpr std::string_view iStatMenusBundleIdentifier = "com.bjango.istatmenus";
 constexpr std::string_view iStatMenusCaskToken = "istat-menus";
 constexpr std::string_view yuzuBundleIdentifier = "com.yuzu-emu.yuzu";
@@ -577,8 +576,8 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     entries = rules.pythonLauncherEntriesForCopy(bundleIdentifier, installedPath, source, entries);
     entries = rules.mozillaEntriesForCopy(bundleIdentifier, installedPath, source, entries);
     entries = rules.torBrowserEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    if (bundleIdentifier == boom3DBundleIdentifier && source != Source::appStore &&
-        source != Source::system) {
+    if (const auto* publisher = findPublisherRules(publisherModules, bundleIdentifier);
+        publisher != nullptr && publisher->resolvesFromPerCopyEntries(bundleIdentifier, source)) {
         if (const auto perCopy = entries.find(perCopyKey); perCopy != entries.end()) {
             entries[bundleIdentifier] = perCopy->second;
         }

@@ -52,6 +52,14 @@ public:
         return item;
     }
 
+    // Catalog resolution, after the per-copy pre-filters of the other publishers: whether the
+    // copy is decided by the entries found for that copy alone rather than for its bundle.
+    [[nodiscard]] virtual bool
+    resolvesFromPerCopyEntries(std::string_view /*bundleIdentifier*/,
+                               AppInventoryItem::Source /*source*/) const {
+        return false;
+    }
+
     // Catalog evidence, right after the installed version metadata is settled and before any
     // entry is read: the row with the publisher's own reading of the installed version.
     [[nodiscard]] virtual AppInventoryItem adjustInstalledVersion(AppInventoryItem row) const {

@@ -121,6 +121,8 @@ TEST(CompositionTest, RootFillsEveryCollaboratorWhoseCodeExists) {
     EXPECT_EQ(product.scanner.inspector.privateApplicationPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.catalogLookup.exclusionPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.updateSourcePassServices, product.updateSourcePassServices);
+    ASSERT_TRUE(product.scanner.inspector.publishers);
+    EXPECT_EQ(product.catalogResolver->publisherModules, product.scanner.inspector.publishers);
 
     // Every publisher module is registered and listed, in registration order.
     std::vector<std::string> modules;

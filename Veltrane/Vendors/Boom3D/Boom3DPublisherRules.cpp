@@ -9,6 +9,14 @@ std::vector<std::string> Boom3DPublisherRules::bundleIdentifiers() const {
     return {text::lowercased(boom3DBundleIdentifier)};
 }
 
+bool Boom3DPublisherRules::resolvesFromPerCopyEntries(std::string_view bundleIdentifier,
+                                                      AppInventoryItem::Source source) const {
+    // The exact identifier: a copy that spells it otherwise is not the publisher's build.
+    return bundleIdentifier == boom3DBundleIdentifier &&
+           source != AppInventoryItem::Source::appStore &&
+           source != AppInventoryItem::Source::system;
+}
+
 std::optional<std::string_view>
 Boom3DPublisherRules::homebrewEvidenceBundleIdentifier(const AppInventoryItem& row) const {
     if (!isBoom3DItem(row)) {

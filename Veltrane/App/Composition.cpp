@@ -13,6 +13,8 @@
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Text.h"
+#include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
+#include "Veltrane/Vendors/Parsec/ParsecPublisherRules.h"
 
 namespace veltrane {
 
@@ -20,7 +22,6 @@ namespace {
 
 // The deployment values by name. Each is read by exactly one rule; see the README for what each
 // one is and what its absence switches off.
-constexpr std::string_view parsecTeamIdentifierName = "parsec.teamIdentifier";
 constexpr std::string_view adobeTeamIdentifierName = "adobe.teamIdentifier";
 constexpr std::string_view maxonTeamIdentifierName = "maxon.teamIdentifier";
 constexpr std::string_view zeroTierTeamIdentifierName = "zeroTier.teamIdentifier";
@@ -57,9 +58,11 @@ composeResolutionPublishers(const DeploymentSettings& deployment) {
     return publishers;
 }
 
-std::shared_ptr<const CatalogResolver> composeCatalogResolver(const CompositionInputs& inputs,
-                                                              const ScanContext& context) {
+std::shared_ptr<const CatalogResolver>
+composeCatalogResolver(const CompositionInputs& inputs, const ScanContext& context,
+                       std::shared_ptr<const PublisherRuleRegistry> publisherModules) {
     auto resolver = std::make_shared<CatalogResolver>();
+    resolver->publisherModules = std::move(publisherModules);
     resolver->debugEventRecorder = [context](VeltraneDebugLogLevel level, std::string_view category,
                                              std::string_view message) {
         context.record(level, category, message);
@@ -118,9 +121,18 @@ void registerInventorySources(ProductComposition& product, const InventoryScanne
     registry.add<AdobeCreativeCloudDesktopSource>(scanners.adobeCreativeCloudDesktop);
 }
 
+// Every publisher module of the product, in the order the scan asks them. Adding a publisher
+// is one line here; its rules live in its own folder under Veltrane/Vendors.
+std::shared_ptr<const PublisherRuleRegistry>
+composePublisherRules(const DeploymentSettings& deployment) {
+    auto registry = std::make_shared<PublisherRuleRegistry>();
+    registry->add(std::make_shared<Boom3DPublisherRules>());
+    registry->add(std::make_shared<ParsecPublisherRules>(deployment));
+    return registry;
+}
+
 void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
                                      const DeploymentSettings& deployment) {
-    rules.parsecTeamIdentifier = deployment.textOrEmpty(parsecTeamIdentifierName);
     rules.adobeTeamIdentifier = deployment.textOrEmpty(adobeTeamIdentifierName);
     rules.maxonTeamIdentifier = deployment.textOrEmpty(maxonTeamIdentifierName);
     rules.zeroTierTeamIdentifier = deployment.textOrEmpty(zeroTierTeamIdentifierName);
@@ -133,12 +145,21 @@ std::filesystem::path defaultDeploymentSettingsPath() {
 }
 
 const std::set<std::string, std::less<>>& deploymentSettingNames() {
-    static const std::set<std::string, std::less<>> names{
-        std::string(parsecTeamIdentifierName),  std::string(adobeTeamIdentifierName),
-        std::string(maxonTeamIdentifierName),   std::string(zeroTierTeamIdentifierName),
-        std::string(dropboxTeamIdentifierName), std::string(iStatMenusTeamIdentifierName),
-        std::string(dockerTeamIdentifierName),  std::string(dockerDownloadHostName),
-    };
+    static const std::set<std::string, std::less<>> names = [] {
+        std::set<std::string, std::less<>> all{
+            std::string(adobeTeamIdentifierName),      std::string(maxonTeamIdentifierName),
+            std::string(zeroTierTeamIdentifierName),   std::string(dropboxTeamIdentifierName),
+            std::string(iStatMenusTeamIdentifierName), std::string(dockerTeamIdentifierName),
+            std::string(dockerDownloadHostName),
+        };
+        const auto publishers = composePublisherRules(DeploymentSettings{});
+        for (const auto& module : publishers->all()) {
+            for (auto& name : module->deploymentSettingNames()) {
+                all.insert(std::move(name));
+            }
+        }
+        return all;
+    }();
     return names;
 }
 
@@ -154,7 +175,8 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
     if (inputs.mainExecutor != nullptr) {
         scanner.context.setMainExecutor(*inputs.mainExecutor);
     }
-    product.catalogResolver = composeCatalogResolver(inputs, scanner.context);
+    const auto publishers = composePublisherRules(inputs.deployment);
+    product.catalogResolver = composeCatalogResolver(inputs, scanner.context, publishers);
     product.updateSourcePassServices = composeUpdateSourcePassServices(inputs);
 
     scanner.explicitRoots = inputs.explicitRoots;
@@ -189,6 +211,7 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
         inspector.codeSignatureReader = inputs.codeSignatureReader;
     }
     composeInspectionPublisherRules(inspector.publisherRules, inputs.deployment);
+    inspector.publishers = publishers;
     registerInventorySources(product, inputs.inventoryScanners);
     inspector.resolveCatalogUpdate =
         [resolver = product.catalogResolver](
@@ -242,8 +265,6 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
     add("inspector.resolveCatalogUpdate", static_cast<bool>(inspector.resolveCatalogUpdate));
     add("inspector.adobeCreativeCloudDesktopVersionProvider",
         static_cast<bool>(inspector.adobeCreativeCloudDesktopVersionProvider));
-    add("inspector.parsecProductStateProvider",
-        static_cast<bool>(inspector.parsecProductStateProvider));
     add("inspector.fuseTInstalledVersionProvider",
         static_cast<bool>(inspector.fuseTInstalledVersionProvider));
     add("inspector.zeroTierProductStateProvider",
@@ -284,8 +305,17 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
         static_cast<bool>(rules.reconcileOfferedUpdateState));
     add("publisherRules.applyTestFlightManualUpdatePolicy",
         static_cast<bool>(rules.applyTestFlightManualUpdatePolicy));
-    add("publisherRules.applyParsecRuntimeVerification",
-        static_cast<bool>(rules.applyParsecRuntimeVerification));
+
+    // One place per registered publisher module, and one per collaborator the module takes.
+    if (inspector.publishers) {
+        for (const auto& module : inspector.publishers->all()) {
+            const std::string name = "publisher." + std::string(module->name());
+            add(name, true);
+            for (const auto& [collaborator, filled] : module->collaborators()) {
+                add(name + "." + collaborator, filled);
+            }
+        }
+    }
 
     if (const auto& services = scanner.updateSourcePassServices) {
         add("pass.githubDownloadedArtifactProvenanceCapturer",

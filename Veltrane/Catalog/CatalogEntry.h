@@ -24,7 +24,7 @@
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
-#include "Veltrane/Vendors/AndroidStudioComponentSources.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioComponentSources.h"
 
 namespace veltrane {
 

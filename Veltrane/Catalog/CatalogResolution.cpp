@@ -11,8 +11,9 @@
 #include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/AdobeRules.h"
-#include "Veltrane/Vendors/MicrosoftRules.h"
+#include "Veltrane/Support/ExpectedDigest.h"
+#include "Veltrane/Vendors/Adobe/AdobeRules.h"
+#include "Veltrane/Vendors/Microsoft/MicrosoftRules.h"
 
 namespace veltrane {
 
@@ -24,7 +25,6 @@ using Source = AppInventoryItem::Source;
 using Provider = CatalogEntry::Provider;
 
 constexpr std::string_view fileUtilsBundleIdentifier = "ag.zigz.FileUtils";
-constexpr std::string_view boom3DBundleIdentifier = "com.globaldelight.Boom3D";
 constexpr std::string_view iStatMenusBundleIdentifier = "com.bjango.istatmenus";
 constexpr std::string_view iStatMenusCaskToken = "istat-menus";
 constexpr std::string_view yuzuBundleIdentifier = "com.yuzu-emu.yuzu";
@@ -577,8 +577,8 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     entries = rules.pythonLauncherEntriesForCopy(bundleIdentifier, installedPath, source, entries);
     entries = rules.mozillaEntriesForCopy(bundleIdentifier, installedPath, source, entries);
     entries = rules.torBrowserEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    if (bundleIdentifier == boom3DBundleIdentifier && source != Source::appStore &&
-        source != Source::system) {
+    if (const auto* publisher = findPublisherRules(publisherModules, bundleIdentifier);
+        publisher != nullptr && publisher->resolvesFromPerCopyEntries(bundleIdentifier, source)) {
         if (const auto perCopy = entries.find(perCopyKey); perCopy != entries.end()) {
             entries[bundleIdentifier] = perCopy->second;
         }

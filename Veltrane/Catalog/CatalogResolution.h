@@ -18,6 +18,7 @@
 #include "Veltrane/Model/UpdateEvidence.h"
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Vendors/PublisherRules.h"
 
 namespace veltrane {
 
@@ -187,6 +188,8 @@ struct CatalogResolver {
     std::function<void(VeltraneDebugLogLevel, std::string_view, std::string_view)>
         debugEventRecorder;
     CatalogResolutionPublisherConfiguration publishers;
+    // The publisher modules, asked by bundle identifier among the pre-filters. Null: none.
+    std::shared_ptr<const PublisherRuleRegistry> publisherModules;
     CatalogResolutionRules rules = CatalogResolutionRules::defaults();
 
     // Decides one copy against the scan's entries and records one "detection-decision" line.

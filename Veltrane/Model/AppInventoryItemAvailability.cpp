@@ -22,10 +22,14 @@
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/PublisherTrustRules.h"
 #include "Veltrane/Updates/SystemSoftwareRules.h"
-#include "Veltrane/Vendors/AndroidStudioRules.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
-#include "Veltrane/Vendors/VendorRulesMToS.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
+#include "Veltrane/Vendors/Discord/DiscordRules.h"
+#include "Veltrane/Vendors/EdenForgejo/EdenForgejoRules.h"
+#include "Veltrane/Vendors/FuseT/FuseTRules.h"
+#include "Veltrane/Vendors/Hermes/HermesRules.h"
+#include "Veltrane/Vendors/Parsec/ParsecRules.h"
+#include "Veltrane/Vendors/QNAP/QNAPRules.h"
+#include "Veltrane/Vendors/RealVNC/RealVNCRules.h"
 
 namespace veltrane {
 

@@ -9,9 +9,10 @@
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/UpdateInstallerRules.h"
 #include "Veltrane/Updates/VendorInstallRouteRules.h"
-#include "Veltrane/Vendors/AdobeRules.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
-#include "Veltrane/Vendors/VendorRulesMToS.h"
+#include "Veltrane/Vendors/Adobe/AdobeRules.h"
+#include "Veltrane/Vendors/Blackmagic/BlackmagicRules.h"
+#include "Veltrane/Vendors/Discord/DiscordRules.h"
+#include "Veltrane/Vendors/Parsec/ParsecRules.h"
 
 namespace veltrane {
 

@@ -15,10 +15,14 @@
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/PublisherTrustRules.h"
 #include "Veltrane/Updates/SystemSoftwareRules.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
-#include "Veltrane/Vendors/VendorRulesMToS.h"
-#include "Veltrane/Vendors/VendorRulesSToZ.h"
+#include "Veltrane/Vendors/Blackmagic/BlackmagicRules.h"
+#include "Veltrane/Vendors/Boom3D/Boom3DRules.h"
+#include "Veltrane/Vendors/Discord/DiscordRules.h"
+#include "Veltrane/Vendors/Dropbox/DropboxRules.h"
+#include "Veltrane/Vendors/EdenForgejo/EdenForgejoRules.h"
+#include "Veltrane/Vendors/FileUtils/FileUtilsRules.h"
+#include "Veltrane/Vendors/Kagi/KagiRules.h"
+#include "Veltrane/Vendors/VMware/VMwareRules.h"
 
 namespace veltrane {
 

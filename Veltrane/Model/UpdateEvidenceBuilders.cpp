@@ -8,9 +8,9 @@
 #include "Veltrane/Sources/SparkleUpdateCheckResult.h"
 #include "Veltrane/Sources/UserUpdateSourceCheckResult.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/AdobeCreativeCloudUpdateResult.h"
-#include "Veltrane/Vendors/MicrosoftRules.h"
-#include "Veltrane/Vendors/MicrosoftUpdateCheckResult.h"
+#include "Veltrane/Vendors/Adobe/AdobeCreativeCloudUpdateResult.h"
+#include "Veltrane/Vendors/Microsoft/MicrosoftRules.h"
+#include "Veltrane/Vendors/Microsoft/MicrosoftUpdateCheckResult.h"
 
 namespace veltrane {
 

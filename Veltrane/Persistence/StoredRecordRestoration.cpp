@@ -4,8 +4,8 @@
 
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
-#include "Veltrane/Vendors/AndroidStudioBuildRule.h"
-#include "Veltrane/Vendors/FileUtilsPublisherRule.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioBuildRule.h"
+#include "Veltrane/Vendors/FileUtils/FileUtilsPublisherRule.h"
 
 namespace veltrane {
 

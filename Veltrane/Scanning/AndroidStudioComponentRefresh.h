@@ -10,7 +10,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Scanning/ApplicationInspection.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
-#include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioComponentScanner.h"
 
 namespace veltrane {
 

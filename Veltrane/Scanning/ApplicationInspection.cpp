@@ -14,8 +14,8 @@
 #include "Veltrane/Support/TaskGroup.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
+#include "Veltrane/Vendors/Dropbox/DropboxRules.h"
+#include "Veltrane/Vendors/FuseT/FuseTRules.h"
 
 namespace veltrane {
 
@@ -360,10 +360,15 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     if (rules.readTeamSpeakClientVersion) {
         version = rules.readTeamSpeakClientVersion(bundleURL, bundleIdentifier, team, version);
     }
-    if (signing.status == Status::valid && equalsIgnoringCase(bundleIdentifier, "tv.parsec.www") &&
-        teamMatches(team, rules.parsecTeamIdentifier) && parsecProductStateProvider) {
-        if (auto value = parsecProductStateProvider()) {
-            version = *value;
+    const PublisherRules* publisher = findPublisherRules(publishers, bundleIdentifier);
+    if (publisher != nullptr) {
+        const InspectedBundleIdentity identity{
+            bundleIdentifier,
+            team ? std::optional<std::string_view>(*team) : std::nullopt,
+            signing.status,
+        };
+        if (auto value = publisher->productStateVersion(identity)) {
+            version = std::move(*value);
         }
     }
     std::optional<std::string> creativeCloudCandidate;
@@ -651,7 +656,9 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     item = markOwnStagingBuildSelfManaged(item);
     item = applyIfSet(rules.reconcileOfferedUpdateState, std::move(item));
     item = applyIfSet(rules.applyTestFlightManualUpdatePolicy, std::move(item));
-    item = applyIfSet(rules.applyParsecRuntimeVerification, std::move(item));
+    if (publisher != nullptr) {
+        item = publisher->adjustInspectedItem(std::move(item));
+    }
 
     // 28.
     logSlowInspection(log, timing, clock->monotonicNow(), logIdentity, outcomeAccepted);

@@ -30,6 +30,7 @@
 #include "Veltrane/Support/RawValue.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/PrivateApplicationPolicy.h"
+#include "Veltrane/Vendors/PublisherRules.h"
 
 namespace veltrane {
 
@@ -207,9 +208,8 @@ struct ApplicationInspectionPublisherRules {
     // Returns the version to use (the given one unless the chat client's own file says else).
     std::function<std::string(const URL&, std::string_view, TeamIdentifier, const std::string&)>
         readTeamSpeakClientVersion;
-    // Publisher team identifiers (10 characters) that rows f, g, i and j of the corrections
+    // Publisher team identifiers (10 characters) that rows g, i and j of the corrections
     // compare; empty: not configured, the row never applies.
-    std::string parsecTeamIdentifier;
     std::string adobeTeamIdentifier;
     std::string maxonTeamIdentifier;
     std::string zeroTierTeamIdentifier;
@@ -232,7 +232,6 @@ struct ApplicationInspectionPublisherRules {
     std::function<AppInventoryItem(const AppInventoryItem&)> makeCinema4DAfterEffectsAddOnItem;
     std::function<AppInventoryItem(const AppInventoryItem&)> reconcileOfferedUpdateState;
     std::function<AppInventoryItem(const AppInventoryItem&)> applyTestFlightManualUpdatePolicy;
-    std::function<AppInventoryItem(const AppInventoryItem&)> applyParsecRuntimeVerification;
 };
 
 // --- The inspector ---
@@ -283,8 +282,6 @@ struct ApplicationInspector {
     // When present, the Cinema 4D add-on detection runs.
     std::optional<URL> adobeKeyfilesURL;
     std::function<std::optional<std::string>()> adobeCreativeCloudDesktopVersionProvider;
-    // The version that the remote-desktop product's installed state carries.
-    std::function<std::optional<std::string>()> parsecProductStateProvider;
     std::function<std::optional<std::string>()> fuseTInstalledVersionProvider;
     // The preferred dotted version of the network client's installed product state.
     std::function<std::optional<std::string>()> zeroTierProductStateProvider;
@@ -297,6 +294,9 @@ struct ApplicationInspector {
         const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries)>
         resolveCatalogUpdate;
     ApplicationInspectionPublisherRules publisherRules;
+    // The publisher modules, asked by bundle identifier at their points of the inspection.
+    // Null: no publisher module.
+    std::shared_ptr<const PublisherRuleRegistry> publishers;
     // The host, preferences and own identity that the item rules (artifact selection, staging
     // builds) read.
     InventoryRuleEnvironment ruleEnvironment;

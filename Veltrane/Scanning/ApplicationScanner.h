@@ -25,8 +25,8 @@
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Updates/MacOSSoftwareUpdateChecker.h"
 #include "Veltrane/Updates/MacOSSystemVersion.h"
-#include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
-#include "Veltrane/Vendors/AndroidStudioRules.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioComponentScanner.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
 
 namespace veltrane {
 

@@ -4,7 +4,7 @@
 
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
-#include "Veltrane/Vendors/CascadeurApplicationBundle.h"
+#include "Veltrane/Vendors/Cascadeur/CascadeurApplicationBundle.h"
 
 namespace veltrane {
 

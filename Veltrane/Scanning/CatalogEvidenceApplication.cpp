@@ -12,10 +12,9 @@
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
-#include "Veltrane/Vendors/MaxonRules.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
-#include "Veltrane/Vendors/VendorRulesMToS.h"
+#include "Veltrane/Vendors/Maxon/MaxonRules.h"
+#include "Veltrane/Vendors/Dropbox/DropboxRules.h"
+#include "Veltrane/Vendors/FuseT/FuseTRules.h"
 
 namespace veltrane {
 
@@ -163,6 +162,7 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
     context.runtimeArchitecture = scanner.runtimeArchitecture;
     context.ruleEnvironment = scanner.inspector.ruleEnvironment;
     context.rules.resolveCatalogUpdate = scanner.inspector.resolveCatalogUpdate;
+    context.publishers = scanner.inspector.publishers;
     if (const auto& google =
             scanner.inspector.publisherRules.googleSoftwareUpdateProductFromTicketStores) {
         context.rules.registeredGoogleKeystoneProductID =
@@ -354,12 +354,8 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     if (auto metadata = dropboxInstalledVersionMetadata(row)) {
         row.installedVersionMetadata = std::move(metadata);
     }
-    if (isParsecItem(row) && rules.applyParsecInstalledRuntimeVersion) {
-        std::optional<ParsecProductStateFacts> state;
-        if (context.parsecProductStateProvider) {
-            state = context.parsecProductStateProvider();
-        }
-        row = rules.applyParsecInstalledRuntimeVersion(row, state);
+    if (const auto* publisher = findPublisherRules(context.publishers, row.bundleIdentifier)) {
+        row = publisher->adjustInstalledVersion(std::move(row));
     }
 
     // Blackmagic evidence of this copy, and the entry adjustments of the vendors.

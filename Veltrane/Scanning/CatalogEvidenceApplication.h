@@ -25,6 +25,7 @@
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/URL.h"
+#include "Veltrane/Vendors/PublisherRules.h"
 
 namespace veltrane {
 
@@ -56,7 +57,6 @@ inline constexpr std::string_view stagingUIBundleIdentifier =
 inline constexpr std::string_view fuseTServerVersion = "0.1.3";
 inline constexpr std::string_view cascadeurBundleIdentifier = "com.nekki.cascadeur";
 inline constexpr std::string_view edenBundleIdentifier = "com.yuzu-emu.yuzu";
-inline constexpr std::string_view boom3DBundleIdentifier = "com.globaldelight.Boom3D";
 
 // Texts written into `updateCheckError`. Exact: the early outcome for an unavailable source
 // compares the provider's message with the first one character for character.
@@ -136,12 +136,6 @@ struct PreviousOfferFacts {
                                         const PreviousOfferFacts& previous,
                                         const std::optional<std::string>& offeredVersion,
                                         const std::optional<std::string>& offeredBuild);
-
-// Parsec's product state as its shared data gives it.
-struct ParsecProductStateFacts {
-    std::optional<std::string> runtimeVersion;
-    bool operator==(const ParsecProductStateFacts&) const = default;
-};
 
 // A recognised Eden installation: the version and build to show and its installed metadata.
 struct EdenInstallationFacts {
@@ -223,9 +217,6 @@ struct CatalogEvidenceRules {
     std::function<bool(const BlackmagicInstallerOwnership&, const Row&)>
         blackmagicOwnershipMatchesInstallation;
     RowRule applyBlackmagicInstallerOwnership;
-    std::function<Row(const Row&, const std::optional<ParsecProductStateFacts>&)>
-        applyParsecInstalledRuntimeVersion;
-    RowRule applyParsecRuntimeVersionCheck;
     RowTest isNotionItem;
     RowTest isGenuineObsidianApp;
     RowTest isIStatMenusItem;
@@ -233,7 +224,6 @@ struct CatalogEvidenceRules {
     RowTest isDropboxItem;
     std::function<bool(const CatalogEntry&)> isDropboxPublishedReleasesEntry;
     std::function<Row(const Row&, std::string_view message)> applyDropboxReleaseChannelFailure;
-    std::function<bool(const CatalogEntry&)> isBoom3DHomebrewEntry;
     RowTest keepsPreviousSparkleOffer;
     RowRule markTestFlightRowSelfManaged;
     RowRule applyIOSAppStoreVersionRule;
@@ -259,7 +249,6 @@ struct CatalogEvidenceRules {
 
 // Everything besides the item and the scan's evidence that the application reads.
 struct CatalogEvidenceApplicationContext {
-    std::function<std::optional<ParsecProductStateFacts>()> parsecProductStateProvider;
     std::function<std::optional<std::string>(const URL&)> installedCodeFingerprintEvaluator;
     std::function<std::optional<std::string>(const URL&)> reviewedReleaseFingerprintEvaluator;
     // When absent, `defaultGoogleTicketStoreURLs` are used.
@@ -273,6 +262,9 @@ struct CatalogEvidenceApplicationContext {
     // Gives the check time written into rows.
     std::reference_wrapper<const Clock> clock = systemClock();
     CatalogEvidenceRules rules;
+    // The publisher modules, asked by bundle identifier at their points of the application.
+    // Null: no publisher module.
+    std::shared_ptr<const PublisherRuleRegistry> publishers;
 
     // The scanner's own fields, with the rules its inspection already carries.
     [[nodiscard]] static CatalogEvidenceApplicationContext

@@ -13,8 +13,7 @@
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Vendors/AndroidStudioBuildRule.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioBuildRule.h"
 
 namespace veltrane::catalogevidence {
 
@@ -71,8 +70,11 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
     row.homebrewCaskAutoUpdates = entry && entry->homebrewCaskAutoUpdates;
     row.confirmsHomebrewCaskInstallation = entry && entry->confirmsHomebrewCaskInstallation;
 
-    if (isBoom3DItem(row) && values.resolvedSource == Source::homebrew) {
-        std::string key(boom3DBundleIdentifier);
+    const PublisherRules* publisher = findPublisherRules(context.publishers, row.bundleIdentifier);
+    const auto ownHomebrewKey =
+        publisher != nullptr ? publisher->homebrewEvidenceBundleIdentifier(row) : std::nullopt;
+    if (ownHomebrewKey && values.resolvedSource == Source::homebrew) {
+        std::string key(*ownHomebrewKey);
         key += URL::fileURL(std::filesystem::path(row.path), false).standardized().path();
         if (auto found = values.adjustedEntries.find(key);
             found != values.adjustedEntries.end() && !found->second.empty()) {
@@ -81,13 +83,13 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
                     ? rules.vendorAdjustedEntries(row.bundleIdentifier, row.teamIdentifier,
                                                   found->second, values.adjustedEntries)
                     : found->second;
-            auto boom = std::find_if(entries.begin(), entries.end(), [&](const CatalogEntry& e) {
-                return rules.isBoom3DHomebrewEntry && rules.isBoom3DHomebrewEntry(e);
+            auto cask = std::find_if(entries.begin(), entries.end(), [&](const CatalogEntry& e) {
+                return publisher->isHomebrewEntry(e);
             });
-            if (boom != entries.end()) {
-                row.homebrewCaskToken = boom->homebrewCaskToken;
-                row.homebrewCaskVersion = boom->homebrewCaskVersion;
-                row.homebrewCaskAutoUpdates = boom->homebrewCaskAutoUpdates;
+            if (cask != entries.end()) {
+                row.homebrewCaskToken = cask->homebrewCaskToken;
+                row.homebrewCaskVersion = cask->homebrewCaskVersion;
+                row.homebrewCaskAutoUpdates = cask->homebrewCaskAutoUpdates;
                 row.confirmsHomebrewCaskInstallation = true;
             }
         }
@@ -322,7 +324,9 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
     // Closing corrections, in their order.
     row = applyAndroidStudioBuildRule(row);
     row = applyRule(rules.applyIOSAppStoreVersionRule, row);
-    row = applyRule(rules.applyParsecRuntimeVersionCheck, row);
+    if (publisher != nullptr) {
+        row = publisher->correctClosingRow(std::move(row));
+    }
     row = applyRule(rules.applyBlackmagicInstallerOwnership, row);
     return row;
 }

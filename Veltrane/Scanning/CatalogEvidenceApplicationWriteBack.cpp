@@ -9,8 +9,7 @@
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/UpdateInstallerRules.h"
-#include "Veltrane/Vendors/AndroidStudioRules.h"
-#include "Veltrane/Vendors/VendorRulesBToD.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
 
 namespace veltrane::catalogevidence {
 
@@ -31,6 +30,12 @@ bool isTorBrowser(const AppInventoryItem& row) {
 
 bool test(const CatalogEvidenceRules::RowTest& rule, const AppInventoryItem& row) {
     return rule && rule(row);
+}
+
+bool explainsNonActionableRelease(const CatalogEvidenceApplicationContext& context,
+                                  const AppInventoryItem& row) {
+    const auto* publisher = findPublisherRules(context.publishers, row.bundleIdentifier);
+    return publisher != nullptr && publisher->explainsNonActionableRelease(row);
 }
 
 bool hasNonActionableMetadata(const std::optional<CatalogEntry>& entry) {
@@ -132,7 +137,7 @@ bool evidenceTestPasses(const CatalogEvidenceApplicationContext& context,
         values.remainingFailures.contains(obsidian)) {
         return true;
     }
-    return (isBoom3DItem(row) || test(rules.isIStatMenusItem, row)) &&
+    return (explainsNonActionableRelease(context, row) || test(rules.isIStatMenusItem, row)) &&
            hasNonActionableMetadata(entry) && !entry->latestVersion &&
            entry->evidenceProviderIdentifiers == origin.providerIdentifiers;
 }
@@ -229,7 +234,7 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
     // Message.
     row.updateCheckError.reset();
     const bool explainsNonActionable =
-        isBoom3DItem(row) || test(rules.isIStatMenusItem, row) ||
+        explainsNonActionableRelease(context, row) || test(rules.isIStatMenusItem, row) ||
         (isTorBrowser(row) && torProjectTeamIdentifier && row.teamIdentifier &&
          *row.teamIdentifier == *torProjectTeamIdentifier);
     if (explainsNonActionable && hasNonActionableMetadata(entry)) {

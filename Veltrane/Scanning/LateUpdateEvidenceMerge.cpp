@@ -8,7 +8,7 @@
 #include "Veltrane/Scanning/ScanComparison.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/SystemSoftwareRules.h"
-#include "Veltrane/Vendors/AdobeRules.h"
+#include "Veltrane/Vendors/Adobe/AdobeRules.h"
 
 namespace veltrane {
 

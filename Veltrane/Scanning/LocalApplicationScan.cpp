@@ -9,7 +9,7 @@
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Support/Error.h"
 #include "Veltrane/Support/TaskGroup.h"
-#include "Veltrane/Vendors/OpenWebStartCompanions.h"
+#include "Veltrane/Vendors/OpenWebStart/OpenWebStartCompanions.h"
 
 namespace veltrane {
 

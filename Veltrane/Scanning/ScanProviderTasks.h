@@ -20,10 +20,10 @@
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Sources/InventorySource.h"
 #include "Veltrane/Updates/UpdateScanCategories.h"
-#include "Veltrane/Vendors/AdobeCreativeCloudDesktopUpdateScanner.h"
-#include "Veltrane/Vendors/AdobeCreativeCloudUpdateScanner.h"
-#include "Veltrane/Vendors/HermesAgentUpdateScanner.h"
-#include "Veltrane/Vendors/LogitechOptionsUpdateScanner.h"
+#include "Veltrane/Vendors/Adobe/AdobeCreativeCloudDesktopUpdateScanner.h"
+#include "Veltrane/Vendors/Adobe/AdobeCreativeCloudUpdateScanner.h"
+#include "Veltrane/Vendors/Hermes/HermesAgentUpdateScanner.h"
+#include "Veltrane/Vendors/Logitech/LogitechOptionsUpdateScanner.h"
 
 namespace veltrane {
 

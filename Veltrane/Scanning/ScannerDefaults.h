@@ -14,7 +14,7 @@
 #include "Veltrane/Services/DebugLogTypes.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Log.h"
-#include "Veltrane/Vendors/ZeroTierProductState.h"
+#include "Veltrane/Vendors/ZeroTier/ZeroTierProductState.h"
 
 namespace veltrane {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Veltrane/Support/RegularFile.h"
-#include "Veltrane/Vendors/FirefoxUpdateError.h"
+#include "Veltrane/Vendors/Firefox/FirefoxUpdateError.h"
 
 namespace veltrane {
 

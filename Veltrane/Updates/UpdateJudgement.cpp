@@ -16,9 +16,9 @@
 #include "Veltrane/Updates/SystemSoftwareRules.h"
 #include "Veltrane/Updates/UpdateInstallerRules.h"
 #include "Veltrane/Updates/VendorInstallRouteRules.h"
-#include "Veltrane/Vendors/AdobeRules.h"
-#include "Veltrane/Vendors/AndroidStudioRules.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
+#include "Veltrane/Vendors/Adobe/AdobeRules.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
+#include "Veltrane/Vendors/Logitech/LogitechRules.h"
 
 namespace veltrane {
 

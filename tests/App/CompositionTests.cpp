@@ -17,6 +17,7 @@
 #include "Veltrane/Scanning/UpdateSourceEnrichment.h"
 #include "Veltrane/Support/ManualMainExecutor.h"
 #include "Veltrane/Support/TaskGroup.h"
+#include "Veltrane/Vendors/Parsec/ParsecPublisherRules.h"
 
 #include "tests/Scanning/CatalogProviderTestSupport.h"
 #include "tests/support/BundleFixtures.h"
@@ -47,7 +48,6 @@ const std::set<std::string> notBuiltYet{
     "scanner.androidStudioComponentScannerFactory",
     "scanner.homebrewMetadataRefresher",
     "inspector.adobeCreativeCloudDesktopVersionProvider",
-    "inspector.parsecProductStateProvider",
     "inspector.fuseTInstalledVersionProvider",
     "inspector.zeroTierProductStateProvider",
     "inspector.fileUtilsEditionReader",
@@ -69,7 +69,7 @@ const std::set<std::string> notBuiltYet{
     "publisherRules.makeCinema4DAfterEffectsAddOnItem",
     "publisherRules.reconcileOfferedUpdateState",
     "publisherRules.applyTestFlightManualUpdatePolicy",
-    "publisherRules.applyParsecRuntimeVerification",
+    "publisher.Parsec.productStateProvider",
     "pass.githubDownloadedArtifactProvenanceCapturer",
     "pass.updateScanCategories",
     "pass.isSteamClientItem",
@@ -123,6 +123,20 @@ TEST(CompositionTest, RootFillsEveryCollaboratorWhoseCodeExists) {
     EXPECT_EQ(product.scanner.inspector.privateApplicationPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.catalogLookup.exclusionPolicy, product.privateApplicationPolicy);
     EXPECT_EQ(product.scanner.updateSourcePassServices, product.updateSourcePassServices);
+    ASSERT_TRUE(product.scanner.inspector.publishers);
+    EXPECT_EQ(product.catalogResolver->publisherModules, product.scanner.inspector.publishers);
+
+    // Every publisher module is registered and listed, in registration order.
+    std::vector<std::string> modules;
+    for (const auto& slot : slots) {
+        if (slot.name.starts_with("publisher.") &&
+            slot.name.find('.', std::string_view("publisher.").size()) == std::string::npos) {
+            EXPECT_TRUE(slot.filled) << slot.name;
+            modules.push_back(slot.name);
+        }
+    }
+    EXPECT_EQ(modules, (std::vector<std::string>{"publisher.Boom 3D", "publisher.Parsec"}));
+    EXPECT_TRUE(deploymentSettingNames().contains("parsec.teamIdentifier"));
 }
 
 class NoNPMPackages final : public NPMGlobalPackageScanner {
@@ -166,7 +180,10 @@ TEST(CompositionTest, DeploymentValuesReachTheirRulesAndAbsentOnesStayOff) {
     const auto product = composeProduct(inputs);
 
     const auto& rules = product.scanner.inspector.publisherRules;
-    EXPECT_EQ(rules.parsecTeamIdentifier, "ABCDE12345");
+    const auto* parsec = dynamic_cast<const ParsecPublisherRules*>(
+        product.scanner.inspector.publishers->find("TV.parsec.www"));
+    ASSERT_NE(parsec, nullptr);
+    EXPECT_EQ(parsec->teamIdentifier(), "ABCDE12345");
     EXPECT_EQ(rules.adobeTeamIdentifier, "");
     EXPECT_EQ(product.catalogResolver->publishers.dockerDownloadHost, "downloads.example.com");
     EXPECT_EQ(product.catalogResolver->publishers.dropboxTeamIdentifier, "");

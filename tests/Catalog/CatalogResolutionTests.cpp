@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 
 namespace veltrane {
 namespace {
@@ -187,6 +188,40 @@ TEST(CatalogResolutionTest, FileUtilsKeepsOnlyAppStoreEntriesOfItsAppStoreCopy) 
     ASSERT_EQ(seen.size(), 1U);
     EXPECT_EQ(seen[0].provider, Provider::appStore);
     EXPECT_EQ(appStore.updateChannel, Channel::appStore);
+}
+
+TEST(CatalogResolutionTest, Boom3DModuleDecidesADirectCopyByItsPerCopyEntries) {
+    Fixture fixture;
+    auto modules = std::make_shared<PublisherRuleRegistry>();
+    modules->add(std::make_shared<Boom3DPublisherRules>());
+    fixture.resolver.publisherModules = modules;
+    const std::string id = "com.globaldelight.Boom3D";
+    const std::string path = "/Applications/Boom 3D.app";
+    const CatalogEntriesByKey entries = {
+        {id, {entryFor(id, Provider::curated, Channel::direct, "1.0")}},
+        {perCopyCatalogEntryKey(id, path), {entryFor(id, Provider::curated, Channel::direct, "3.0")}},
+    };
+    const auto direct = fixture.resolve(id, Source::direct, entries, path);
+    ASSERT_TRUE(direct.catalogEntry);
+    EXPECT_EQ(direct.catalogEntry->latestVersion, "3.0");
+
+    // Not for its App Store copy, not for another spelling, and not without the module.
+    const auto appStore = fixture.resolve(id, Source::appStore, entries, path);
+    EXPECT_FALSE(appStore.catalogEntry && appStore.catalogEntry->latestVersion == "3.0");
+    CatalogEntriesByKey lowered = {
+        {"com.globaldelight.boom3d",
+         {entryFor("com.globaldelight.boom3d", Provider::curated, Channel::direct, "1.0")}},
+        {perCopyCatalogEntryKey("com.globaldelight.boom3d", path),
+         {entryFor("com.globaldelight.boom3d", Provider::curated, Channel::direct, "3.0")}},
+    };
+    const auto otherSpelling =
+        fixture.resolve("com.globaldelight.boom3d", Source::direct, lowered, path);
+    ASSERT_TRUE(otherSpelling.catalogEntry);
+    EXPECT_EQ(otherSpelling.catalogEntry->latestVersion, "1.0");
+    fixture.resolver.publisherModules = nullptr;
+    const auto withoutModule = fixture.resolve(id, Source::direct, entries, path);
+    ASSERT_TRUE(withoutModule.catalogEntry);
+    EXPECT_EQ(withoutModule.catalogEntry->latestVersion, "1.0");
 }
 
 TEST(CatalogResolutionTest, CaskPathsNamingAnotherCopyAreDropped) {

@@ -8,8 +8,8 @@
 
 #include "Veltrane/Sources/SparkleUpdateCheckResult.h"
 #include "Veltrane/Sources/UserUpdateSourceCheckResult.h"
-#include "Veltrane/Vendors/AdobeCreativeCloudUpdateResult.h"
-#include "Veltrane/Vendors/MicrosoftUpdateCheckResult.h"
+#include "Veltrane/Vendors/Adobe/AdobeCreativeCloudUpdateResult.h"
+#include "Veltrane/Vendors/Microsoft/MicrosoftUpdateCheckResult.h"
 
 #include "tests/support/RecordChecks.h"
 

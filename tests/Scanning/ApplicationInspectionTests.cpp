@@ -469,3 +469,61 @@ TEST(ApplicationInspectionRulesTest, AssistedInstallOfGitHubDownloads) {
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A publisher module that records where the inspection asked it and marks what it changed.
+class RecordingPublisher final : public PublisherRules {
+public:
+    explicit RecordingPublisher(std::vector<std::string>& calls) : calls_(calls) {}
+    std::string_view name() const override { return "Recording"; }
+    std::vector<std::string> bundleIdentifiers() const override { return {"com.example.own"}; }
+    std::optional<std::string> productStateVersion(const InspectedBundleIdentity& bundle) const override {
+        calls_.push_back("productState " + std::string(bundle.teamIdentifier.value_or("-")));
+        return std::string("7.0");
+    }
+    AppInventoryItem adjustInspectedItem(AppInventoryItem item) const override {
+        calls_.push_back("closing after " + item.updateCheckError.value_or("-"));
+        item.updateCheckError = "publisher";
+        return item;
+    }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(ApplicationInspectionTest, PublisherModuleIsAskedAtItsPointsForItsOwnBundlesOnly) {
+    std::vector<std::string> calls;
+    auto registry = std::make_shared<PublisherRuleRegistry>();
+    registry->add(std::make_shared<RecordingPublisher>(calls));
+    inspector.publishers = registry;
+    signAs({Status::valid, "OWNTEAM123", false});
+    // The closing policy before the module's hook leaves a trace the module must see.
+    inspector.publisherRules.applyTestFlightManualUpdatePolicy = [&calls](AppInventoryItem item) {
+        calls.push_back("testflight");
+        item.updateCheckError = "testflight";
+        return item;
+    };
+
+    const URL own = makeApplicationBundle(
+        sandbox, "Own.app",
+        {{"CFBundleIdentifier", "COM.example.Own"}, {"CFBundleShortVersionString", "1.0"}});
+    const auto item = inspectAccepted(own);
+    EXPECT_EQ(calls, (std::vector<std::string>{"productState OWNTEAM123", "testflight",
+                                               "closing after testflight"}));
+    EXPECT_EQ(item.version, "7.0");
+    EXPECT_EQ(item.updateCheckError, "publisher");
+
+    calls.clear();
+    const URL other = makeApplicationBundle(
+        sandbox, "Other.app",
+        {{"CFBundleIdentifier", "com.example.other"}, {"CFBundleShortVersionString", "1.0"}});
+    const auto otherItem = inspectAccepted(other);
+    EXPECT_EQ(calls, std::vector<std::string>{"testflight"});
+    EXPECT_EQ(otherItem.version, "1.0");
+    EXPECT_EQ(otherItem.updateCheckError, "testflight");
+}
+
+} // namespace
+} // namespace veltrane

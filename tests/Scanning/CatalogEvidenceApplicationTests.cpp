@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/ApplicationReleasePreference.h"
@@ -449,6 +451,92 @@ TEST(CatalogEvidenceApplicationTest, ReadsFailuresUnderTheProvidersOwnIdentifier
     EXPECT_EQ(ce::blackmagicProviderIdentifier, blackmagicUpdateProviderIdentifier());
     EXPECT_EQ(ce::tauriProviderIdentifier, tauriUpdateProviderIdentifier());
     EXPECT_EQ(ce::electronProviderIdentifier, electronUpdateProviderIdentifier());
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A publisher module for the test's tool that records where the evidence application asked it.
+class RecordingToolPublisher final : public PublisherRules {
+public:
+    explicit RecordingToolPublisher(std::vector<std::string>& calls) : calls_(calls) {}
+    std::string_view name() const override { return "Tool"; }
+    std::vector<std::string> bundleIdentifiers() const override { return {"com.example.tool"}; }
+    AppInventoryItem adjustInstalledVersion(AppInventoryItem row) const override {
+        calls_.push_back("installed");
+        return row;
+    }
+    std::optional<std::string_view>
+    homebrewEvidenceBundleIdentifier(const AppInventoryItem&) const override {
+        return "com.example.tool";
+    }
+    bool isHomebrewEntry(const CatalogEntry& entry) const override {
+        return entry.homebrewCaskToken == "tool-cask";
+    }
+    AppInventoryItem correctClosingRow(AppInventoryItem row) const override {
+        calls_.push_back("closing after " + row.releaseNotesSummary.value_or("-"));
+        row.releaseNotesSummary = "publisher";
+        return row;
+    }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST(CatalogEvidenceApplicationTest, PublisherModuleIsAskedAtItsPointsInTheOrder) {
+    std::vector<std::string> calls;
+    Fixture fixture;
+    auto registry = std::make_shared<PublisherRuleRegistry>();
+    registry->add(std::make_shared<RecordingToolPublisher>(calls));
+    fixture.context.publishers = registry;
+    auto& rules = fixture.context.rules;
+    const auto resolve = rules.resolveCatalogUpdate;
+    rules.resolveCatalogUpdate = [&calls, resolve](auto&&... arguments) {
+        calls.push_back("resolve");
+        return resolve(arguments...);
+    };
+    rules.resolveInstallationSource = [](const AppInventoryItem&, const CatalogEntriesByKey&) {
+        return InstallationSourceDecision{Source::homebrew, false};
+    };
+    rules.applyIOSAppStoreVersionRule = [&calls](AppInventoryItem row) {
+        calls.push_back("app store");
+        row.releaseNotesSummary = "app store";
+        return row;
+    };
+    rules.applyBlackmagicInstallerOwnership = [&calls](const AppInventoryItem& row) {
+        calls.push_back("ownership after " + row.releaseNotesSummary.value_or("-"));
+        return row;
+    };
+
+    CatalogEntry cask = offerEntry("2.0", "https://example.com/Tool-2.0.zip");
+    cask.homebrewCaskToken = "tool-cask";
+    cask.homebrewCaskVersion = "2.0";
+    CatalogEntry other = cask;
+    other.homebrewCaskToken = "other-cask";
+    const CatalogEntriesByKey entries = {
+        {"com.example.tool", {offerEntry("2.0", "https://example.com/Tool-2.0.zip")}},
+        {"com.example.tool/Applications/Tool.app", {other, cask}},
+    };
+    const auto row = fixture.apply(directItem(), entries);
+    EXPECT_EQ(calls, (std::vector<std::string>{"installed", "resolve", "app store",
+                                               "closing after app store",
+                                               "ownership after publisher"}));
+    EXPECT_EQ(row.homebrewCaskToken, "tool-cask");
+    EXPECT_EQ(row.homebrewCaskVersion, "2.0");
+    EXPECT_TRUE(row.confirmsHomebrewCaskInstallation);
+
+    // A row of another bundle never reaches the module.
+    calls.clear();
+    auto otherRow = directItem();
+    otherRow.bundleIdentifier = "com.example.elsewhere";
+    (void)fixture.apply(otherRow, entries);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "installed"), 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("closing"); }),
+              0);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Vendors/FirefoxUpdateError.h"
+#include "Veltrane/Vendors/Firefox/FirefoxUpdateError.h"
 
 #include "tests/support/BundleFixtures.h"
 #include "tests/support/NamedPipe.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Veltrane/Vendors/OpenWebStartCompanions.h"
+#include "Veltrane/Vendors/OpenWebStart/OpenWebStartCompanions.h"
 
 #include "tests/support/InventoryItemFixtures.h"
 

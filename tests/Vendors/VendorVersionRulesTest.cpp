@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/VersionTextPrimitives.h"
-#include "Veltrane/Vendors/AndroidStudioRules.h"
-#include "Veltrane/Vendors/VendorRulesEToL.h"
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
 
 namespace veltrane {
 namespace {

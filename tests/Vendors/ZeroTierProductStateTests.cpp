@@ -2,7 +2,7 @@
 
 #include "Veltrane/Services/ProcessCommand.h"
 #include "Veltrane/Support/TimerThread.h"
-#include "Veltrane/Vendors/ZeroTierProductState.h"
+#include "Veltrane/Vendors/ZeroTier/ZeroTierProductState.h"
 
 #include "tests/support/FakeTool.h"
 #include "tests/support/LogCapture.h"

@@ -1,0 +1,9 @@
+#include "Veltrane/Vendors/AndroidStudio/AndroidStudioBuildRule.h"
+
+namespace veltrane {
+
+AppInventoryItem applyAndroidStudioBuildRule(const AppInventoryItem& item) {
+    return item;
+}
+
+} // namespace veltrane

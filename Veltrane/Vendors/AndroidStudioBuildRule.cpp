@@ -1,9 +1,0 @@
-#include "Veltrane/Vendors/AndroidStudioBuildRule.h"
-
-namespace veltrane {
-
-AppInventoryItem applyAndroidStudioBuildRule(const AppInventoryItem& item) {
-    return item;
-}
-
-} // namespace veltrane

@@ -1,9 +1,0 @@
-#include "Veltrane/Vendors/AndroidStudioComponentScanner.h"
-
-namespace veltrane {
-
-std::string androidStudioComponentArchitecture(VeltraneArchitecture architecture) {
-    return architecture == VeltraneArchitecture::arm64 ? "aarch64" : "x64";
-}
-
-} // namespace veltrane

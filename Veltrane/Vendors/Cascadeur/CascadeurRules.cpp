@@ -1,0 +1,9 @@
+#include "Veltrane/Vendors/Cascadeur/CascadeurRules.h"
+
+namespace veltrane {
+
+bool isCascadeurPublisherDownloadItem(const AppInventoryItem& /*item*/) {
+    return false;
+}
+
+} // namespace veltrane

@@ -1,0 +1,9 @@
+#include "Veltrane/Vendors/FileUtils/FileUtilsPublisherRule.h"
+
+namespace veltrane {
+
+AppInventoryItem applyFileUtilsPublisherRule(const AppInventoryItem& item) {
+    return item;
+}
+
+} // namespace veltrane

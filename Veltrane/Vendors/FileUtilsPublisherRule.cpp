@@ -1,9 +1,0 @@
-#include "Veltrane/Vendors/FileUtilsPublisherRule.h"
-
-namespace veltrane {
-
-AppInventoryItem applyFileUtilsPublisherRule(const AppInventoryItem& item) {
-    return item;
-}
-
-} // namespace veltrane

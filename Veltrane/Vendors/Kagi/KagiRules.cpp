@@ -1,0 +1,9 @@
+#include "Veltrane/Vendors/Kagi/KagiRules.h"
+
+namespace veltrane {
+
+bool isKagiReleaseCandidateFeedItem(const AppInventoryItem& /*item*/) {
+    return false;
+}
+
+} // namespace veltrane

@@ -1,9 +1,0 @@
-#include "Veltrane/Vendors/MaxonRules.h"
-
-namespace veltrane {
-
-bool isMaxonCinema4DItem(const AppInventoryItem& /*item*/) {
-    return false;
-}
-
-} // namespace veltrane

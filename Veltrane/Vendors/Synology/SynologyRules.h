@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "Veltrane/Model/AppInventoryItemFwd.h"
+#include "Veltrane/Support/URL.h"
+
+namespace veltrane {
+
+// Publisher tests and download routes of Synology.
+//
+// Rules the inventory model states as members of its item are free functions of the item here,
+// so this header needs only the item's forward declaration.
+
+// Answers as for an item of another publisher until the Synology rules are built.
+[[nodiscard]] bool isSynologyReviewedDownload(const AppInventoryItem& item,
+                                              const std::optional<URL>& url);
+
+} // namespace veltrane

@@ -312,35 +312,35 @@ BENCHMARK(BM_CompareNumericComponents);
 
 void BM_NumericComponents(benchmark::State& state) {
     runOverMix(state, [](const std::string& text) {
-        benchmark::DoNotOptimize(veltrane::versiontext::NumericComponents(text));
+        benchmark::DoNotOptimize(veltrane::version_text::NumericComponents(text));
     });
 }
 BENCHMARK(BM_NumericComponents);
 
 void BM_NormalizedDottedVersion(benchmark::State& state) {
     runOverMix(state, [](const std::string& text) {
-        benchmark::DoNotOptimize(veltrane::versiontext::normalizedDottedVersion(text));
+        benchmark::DoNotOptimize(veltrane::version_text::normalizedDottedVersion(text));
     });
 }
 BENCHMARK(BM_NormalizedDottedVersion);
 
 void BM_VersionWithBuildLabels(benchmark::State& state) {
     runOverMix(state, [](const std::string& text) {
-        benchmark::DoNotOptimize(veltrane::versiontext::versionWithBuildLabels(text));
+        benchmark::DoNotOptimize(veltrane::version_text::versionWithBuildLabels(text));
     });
 }
 BENCHMARK(BM_VersionWithBuildLabels);
 
 void BM_MonthStampValue(benchmark::State& state) {
     runOverMix(state, [](const std::string& text) {
-        benchmark::DoNotOptimize(veltrane::versiontext::monthStampValue(text));
+        benchmark::DoNotOptimize(veltrane::version_text::monthStampValue(text));
     });
 }
 BENCHMARK(BM_MonthStampValue);
 
 void BM_TrimmedView(benchmark::State& state) {
     runOverMix(state, [](const std::string& text) {
-        benchmark::DoNotOptimize(veltrane::versiontext::trimmedView(text));
+        benchmark::DoNotOptimize(veltrane::version_text::trimmedView(text));
     });
 }
 BENCHMARK(BM_TrimmedView);

@@ -423,7 +423,7 @@ Channel CatalogResolver::catalogUpdateChannel(
         return Channel::sparkle;
     }
     if (source == Source::homebrew) {
-        return installedPath.starts_with(identityKey::homebrewFormulaPathPrefix)
+        return installedPath.starts_with(identity_key::homebrewFormulaPathPrefix)
                    ? Channel::homebrewFormula
                    : Channel::unknown;
     }

@@ -36,7 +36,7 @@ enum class ComparisonResult : int;
 // The kind keys that rows which are not application bundles carry. The `...PathPrefix` texts begin
 // `path`, the `...BundleIdentifierPrefix` texts begin `bundleIdentifier`. The npm and Composer
 // keys end in the package's absolute installation path, hence the slash after the colon.
-namespace identityKey {
+namespace identity_key {
 inline constexpr std::string_view goToolPathPrefix = "go-tool:";
 inline constexpr std::string_view goToolBundleIdentifierPrefix = "org.golang.tool.";
 inline constexpr std::string_view composerGlobalPathPrefix = "composer-global:/";
@@ -54,7 +54,7 @@ inline constexpr std::string_view androidComponentPathPrefix = "android-componen
 inline constexpr std::string_view catalogItemPathPrefix = "catalog-item:";
 inline constexpr std::string_view appleSoftwareUpdateComponentBundleIdentifierPrefix =
     "com.apple.softwareupdate.component.";
-} // namespace identityKey
+} // namespace identity_key
 
 // One inventoried item: an application bundle, a Homebrew formula or cask, a globally installed
 // package, a vendor or system component, a nested catalog item, or macOS itself. A plain value:

@@ -13,57 +13,57 @@ bool isPackageRow(const AppInventoryItem& item, std::string_view pathPrefix,
 } // namespace
 
 bool AppInventoryItem::isGoToolRow() const {
-    return isPackageRow(*this, identityKey::goToolPathPrefix,
-                        identityKey::goToolBundleIdentifierPrefix);
+    return isPackageRow(*this, identity_key::goToolPathPrefix,
+                        identity_key::goToolBundleIdentifierPrefix);
 }
 
 bool AppInventoryItem::isComposerGlobalPackage() const {
-    return isPackageRow(*this, identityKey::composerGlobalPathPrefix,
-                        identityKey::composerGlobalBundleIdentifierPrefix);
+    return isPackageRow(*this, identity_key::composerGlobalPathPrefix,
+                        identity_key::composerGlobalBundleIdentifierPrefix);
 }
 
 bool AppInventoryItem::isCargoPackage() const {
-    return isPackageRow(*this, identityKey::cargoPackagePathPrefix,
-                        identityKey::cargoPackageBundleIdentifierPrefix);
+    return isPackageRow(*this, identity_key::cargoPackagePathPrefix,
+                        identity_key::cargoPackageBundleIdentifierPrefix);
 }
 
 bool AppInventoryItem::isNPMGlobalPackage() const {
-    return isPackageRow(*this, identityKey::npmGlobalPathPrefix,
-                        identityKey::npmGlobalBundleIdentifierPrefix);
+    return isPackageRow(*this, identity_key::npmGlobalPathPrefix,
+                        identity_key::npmGlobalBundleIdentifierPrefix);
 }
 
 bool AppInventoryItem::isPythonPackageRow() const {
-    return isPackageRow(*this, identityKey::pythonPackagePathPrefix,
-                        identityKey::pythonPackageBundleIdentifierPrefix);
+    return isPackageRow(*this, identity_key::pythonPackagePathPrefix,
+                        identity_key::pythonPackageBundleIdentifierPrefix);
 }
 
 bool AppInventoryItem::isHomebrewFormulaItem() const {
     return updateChannel == UpdateChannel::homebrewFormula &&
-           path.starts_with(identityKey::homebrewFormulaPathPrefix);
+           path.starts_with(identity_key::homebrewFormulaPathPrefix);
 }
 
 bool AppInventoryItem::isHomebrewNonAppCaskItem() const {
     return updateChannel == UpdateChannel::homebrewCask &&
-           path.starts_with(identityKey::homebrewCaskPathPrefix);
+           path.starts_with(identity_key::homebrewCaskPathPrefix);
 }
 
 bool AppInventoryItem::isAdobeComponent() const {
-    return path.starts_with(identityKey::adobeComponentPathPrefix);
+    return path.starts_with(identity_key::adobeComponentPathPrefix);
 }
 
 bool AppInventoryItem::isAndroidStudioComponent() const {
     return catalogUpdatePolicy && catalogUpdatePolicy->androidStudioComponent &&
-           path.starts_with(identityKey::androidComponentPathPrefix);
+           path.starts_with(identity_key::androidComponentPathPrefix);
 }
 
 bool AppInventoryItem::isCatalogNestedItem() const {
     return catalogUpdatePolicy && catalogUpdatePolicy->nestedItem &&
-           path.starts_with(identityKey::catalogItemPathPrefix);
+           path.starts_with(identity_key::catalogItemPathPrefix);
 }
 
 bool AppInventoryItem::isAppleSoftwareUpdateComponent() const {
     return bundleIdentifier.starts_with(
-        identityKey::appleSoftwareUpdateComponentBundleIdentifierPrefix);
+        identity_key::appleSoftwareUpdateComponentBundleIdentifierPrefix);
 }
 
 } // namespace veltrane

@@ -36,7 +36,7 @@ constexpr std::string_view diskDrillBundleIdentifier = "com.cleverfiles.diskdril
 
 // Applications whose offer counts as a major upgrade when its first version component grows,
 // compared with the lower-cased bundle identifier; the configured ones with their developers'
-// names (installReview::personalMajorVersionBundleIdentifiers) come on top.
+// names (install_review::personalMajorVersionBundleIdentifiers) come on top.
 constexpr std::array<std::string_view, 7> majorVersionPublisherBundleIdentifiers = {
     "com.scootersoftware.beyondcompare",
     "com.flyingmeat.retrobatch",
@@ -184,7 +184,7 @@ bool isMajorVersionPublisher(std::string_view lowercasedIdentifier) {
     }
     // An unconfigured (empty) entry must not match an item without a bundle identifier.
     return !lowercasedIdentifier.empty() &&
-           contains(installReview::personalMajorVersionBundleIdentifiers, lowercasedIdentifier);
+           contains(install_review::personalMajorVersionBundleIdentifiers, lowercasedIdentifier);
 }
 
 // What follows "/<owner>/<name>/releases/download/v" in a release-asset path: the version, then
@@ -224,7 +224,7 @@ bool canBuildInvalidSignatureTrustIdentity(const AppInventoryItem& /*item*/,
 } // namespace
 
 std::optional<std::string>
-installReview::reviewedReleaseSourceIdentifier(const AppInventoryItem& item,
+install_review::reviewedReleaseSourceIdentifier(const AppInventoryItem& item,
                                                const ReleaseRepository& repository) {
     const bool isBeta = item.bundleIdentifier == tinycastBetaBundleIdentifier;
     if (!repository.isConfigured() || !item.updateDownloadURL ||
@@ -322,8 +322,8 @@ bool AppInventoryItem::hasUserTrustedInvalidSignature(
 std::optional<std::string> AppInventoryItem::releaseSourceIdentifier() const {
     switch (updateChannel) {
     case UpdateChannel::direct:
-        return installReview::reviewedReleaseSourceIdentifier(
-            *this, installReview::tinycastReleaseRepository);
+        return install_review::reviewedReleaseSourceIdentifier(
+            *this, install_review::tinycastReleaseRepository);
     case UpdateChannel::homebrewCask:
         if (isBlank(homebrewCaskToken)) {
             return std::nullopt;

@@ -353,7 +353,7 @@ bool assistedInstallationRequired(const AppInventoryItem& item,
 
 bool AppInventoryItem::isUntrackedHomebrewFormulaItem() const {
     return updateChannel == Channel::homebrewFormula &&
-           !startsWith(path, identityKey::homebrewFormulaPathPrefix);
+           !startsWith(path, identity_key::homebrewFormulaPathPrefix);
 }
 
 bool AppInventoryItem::hasReleaseNotes() const {

@@ -153,7 +153,7 @@ std::string installedBuildOf(const AppInventoryItem& item) {
 
 bool isTaskManagerPreRelease(const AppInventoryItem& item) {
     return item.bundleIdentifier == taskManagerBundleIdentifier &&
-           publisherTeam::matches(item.teamIdentifier, publisherTeam::taskManager) &&
+           publisher_team::matches(item.teamIdentifier, publisher_team::taskManager) &&
            item.signingStatus == SigningStatus::valid &&
            (item.source == Source::direct || item.source == Source::homebrew) &&
            taskManagerPreReleasePattern().matches(item.version);
@@ -167,16 +167,16 @@ bool hasPublisherVendorBuild(const AppInventoryItem& item) {
     const bool validlySigned = item.signingStatus == SigningStatus::valid;
     if (bundleIdentifier == foobar2000BundleIdentifier) {
         return validlySigned &&
-               publisherTeam::matches(item.teamIdentifier, publisherTeam::foobar2000);
+               publisher_team::matches(item.teamIdentifier, publisher_team::foobar2000);
     }
     if (bundleIdentifier == amazingSlowDownerBundleIdentifier) {
         return validlySigned &&
-               publisherTeam::matches(item.teamIdentifier, publisherTeam::amazingSlowDowner);
+               publisher_team::matches(item.teamIdentifier, publisher_team::amazingSlowDowner);
     }
     if (bundleIdentifier == camtasiaBundleIdentifier) {
         return validlySigned && item.teamIdentifier &&
-               publisherTeam::matches(text::uppercased(*item.teamIdentifier),
-                                      publisherTeam::camtasia);
+               publisher_team::matches(text::uppercased(*item.teamIdentifier),
+                                      publisher_team::camtasia);
     }
     return false;
 }
@@ -370,7 +370,7 @@ std::optional<AppVersionDisplayPolicy> AppInventoryItem::effectiveVersionDisplay
             .buildVersionRole = BuildVersionRole::vendorBuild,
         };
     }
-    if (path.starts_with(identityKey::adobeComponentPathPrefix) && installedVersionMetadata &&
+    if (path.starts_with(identity_key::adobeComponentPathPrefix) && installedVersionMetadata &&
         installedVersionMetadata->componentVersionSource) {
         const VersionSource source = *installedVersionMetadata->componentVersionSource;
         return AppVersionDisplayPolicy{
@@ -412,7 +412,7 @@ std::string AppInventoryItem::offeredVersionText() const {
         return latestVersion.value_or(std::string(unknownVersionText));
     }
     if (updateChannel == UpdateChannel::homebrewFormula &&
-        path.starts_with(identityKey::homebrewFormulaPathPrefix) && source == Source::homebrew &&
+        path.starts_with(identity_key::homebrewFormulaPathPrefix) && source == Source::homebrew &&
         isActionableStatus(updateStatus) && latestVersion && !latestVersion->empty()) {
         return *latestVersion;
     }

@@ -23,7 +23,7 @@ inline constexpr std::string_view curatedCatalogProviderLabel = "Veltrane.Curate
 
 // The texts an origin stores for an item's source and signing status. They are part of the
 // stored record, so they never change with the display names.
-namespace catalogevidencelabel {
+namespace catalog_evidence_label {
 inline constexpr std::string_view sourceAppStore = "App Store";
 inline constexpr std::string_view sourceTestFlight = "TestFlight";
 inline constexpr std::string_view sourceDirect = "Direct";
@@ -34,7 +34,7 @@ inline constexpr std::string_view signingManaged = "Managed";
 inline constexpr std::string_view signingInvalid = "Invalid";
 inline constexpr std::string_view signingUnsigned = "Unsigned";
 inline constexpr std::string_view signingUnknown = "Unknown";
-} // namespace catalogevidencelabel
+} // namespace catalog_evidence_label
 
 // Which catalog providers vouched for an item's update evidence, and what the installed item
 // looked like then. Evidence counts only while the item on disk is still that item.

@@ -11,7 +11,7 @@
 // Configuration data of the install review rules. The values are configuration the build
 // supplies; an empty value means the build carries none, and the rule that reads it then
 // recognises nothing by it.
-namespace veltrane::installReview {
+namespace veltrane::install_review {
 
 // The GitHub repository of the one application whose digest-pinned downloads are named by their
 // release-asset path (bundle identifiers "com.tinycast.app" and "com.tinycast.app.beta").
@@ -42,4 +42,4 @@ inline constexpr std::array<std::string_view, 7> personalMajorVersionBundleIdent
 [[nodiscard]] std::optional<std::string>
 reviewedReleaseSourceIdentifier(const AppInventoryItem& item, const ReleaseRepository& repository);
 
-} // namespace veltrane::installReview
+} // namespace veltrane::install_review

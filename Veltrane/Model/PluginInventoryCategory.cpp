@@ -49,7 +49,7 @@ pluginInventoryCategoryForItem(const AppInventoryItem& item) {
             return PluginInventoryCategory::other;
         }
     }
-    if (item.path.starts_with(identityKey::adobeComponentPathPrefix) &&
+    if (item.path.starts_with(identity_key::adobeComponentPathPrefix) &&
         item.bundleIdentifier == adobeCameraRawBundleIdentifier) {
         return PluginInventoryCategory::photo;
     }

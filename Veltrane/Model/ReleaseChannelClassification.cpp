@@ -99,7 +99,7 @@ std::string combinedText(std::initializer_list<std::optional<std::string_view>> 
             combined.push_back(' ');
         }
         first = false;
-        combined += text::lowercased(versiontext::trimmedView(*text));
+        combined += text::lowercased(version_text::trimmedView(*text));
     }
     return combined;
 }

@@ -8,7 +8,7 @@
 // publishers' genuine copies (a task manager's pre-release series, and the publishers whose
 // builds are vendor builds). They prove nothing on their own; signing status and bundle
 // identifier are checked beside them. The values are configuration the build supplies.
-namespace veltrane::publisherTeam {
+namespace veltrane::publisher_team {
 
 // Empty means the build carries no value for that publisher: its rule then recognises no copy,
 // and the copy's versions are read the ordinary way.
@@ -23,4 +23,4 @@ inline constexpr std::string_view camtasia{};
     return !configured.empty() && teamIdentifier.has_value() && *teamIdentifier == configured;
 }
 
-} // namespace veltrane::publisherTeam
+} // namespace veltrane::publisher_team

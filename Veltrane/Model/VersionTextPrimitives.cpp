@@ -16,9 +16,9 @@ namespace veltrane {
 
 namespace {
 
-using versiontext::decodeNext;
-using versiontext::isNumberCharacter;
-using versiontext::trimmedView;
+using version_text::decodeNext;
+using version_text::isNumberCharacter;
+using version_text::trimmedView;
 
 constexpr std::int64_t yearOfThisCenturyMinimum = 2000;
 constexpr std::int64_t yearOfThisCenturyMaximum = 2099;

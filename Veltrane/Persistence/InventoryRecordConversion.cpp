@@ -17,7 +17,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr std::string_view homebrewFormulaPathPrefix = identityKey::homebrewFormulaPathPrefix;
+constexpr std::string_view homebrewFormulaPathPrefix = identity_key::homebrewFormulaPathPrefix;
 
 // The nested values are written by the default coder. Anything that cannot be encoded (a
 // non-finite number, text that is not UTF-8) is stored absent: the record is still worth keeping.

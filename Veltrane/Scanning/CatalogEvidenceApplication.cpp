@@ -63,7 +63,7 @@ bool sharesSite(const URL& url, const std::string& site) {
 AppInventoryItem holdForInstallerVerification(const AppInventoryItem& item) {
     AppInventoryItem row = item;
     row.updateStatus = Status::unknown;
-    row.updateCheckError = std::string(catalogevidence::installerVerificationMessage);
+    row.updateCheckError = std::string(catalog_evidence::installerVerificationMessage);
     clearDownloadOffer(row);
     row.updateDownloadError.reset();
     row.sparkleArchiveSignature.reset();
@@ -180,7 +180,7 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
     return context;
 }
 
-namespace catalogevidence {
+namespace catalog_evidence {
 
 Date currentTime(const CatalogEvidenceApplicationContext& context) {
     return context.clock.get().now();
@@ -542,22 +542,22 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     return outcome;
 }
 
-} // namespace catalogevidence
+} // namespace catalog_evidence
 
 AppInventoryItem applyCatalogEvidence(const CatalogEvidenceApplicationContext& context,
                                       const AppInventoryItem& item,
                                       const CatalogEntriesByKey& entriesByKey,
                                       const CatalogProviderFailureMessages& providerFailures) {
     auto prepared =
-        catalogevidence::prepareCandidates(context, item, entriesByKey, providerFailures);
+        catalog_evidence::prepareCandidates(context, item, entriesByKey, providerFailures);
     if (prepared.result) {
         return std::move(*prepared.result);
     }
-    auto written = catalogevidence::writeBackResolution(context, std::move(prepared.values));
+    auto written = catalog_evidence::writeBackResolution(context, std::move(prepared.values));
     if (written.result) {
         return std::move(*written.result);
     }
-    return catalogevidence::applyClosingPolicies(context, std::move(written.values));
+    return catalog_evidence::applyClosingPolicies(context, std::move(written.values));
 }
 
 } // namespace veltrane

@@ -34,7 +34,7 @@ struct ApplicationScanner;
 // Failure messages of the catalog providers that concern one item, by provider identifier.
 using CatalogProviderFailureMessages = std::map<std::string, std::string>;
 
-namespace catalogevidence {
+namespace catalog_evidence {
 // Provider identifiers ("Veltrane.", type name, a colon, display name) whose failures the
 // application reads.
 inline constexpr std::string_view blackmagicProviderIdentifier =
@@ -87,7 +87,7 @@ inline constexpr std::string_view homebrewOwnershipWithoutReleaseMessage =
 inline constexpr std::string_view cinema4DAddOnMessage =
     "Cinema 4D is installed as an Adobe After Effects add-on and is updated through Adobe "
     "Creative Cloud.";
-} // namespace catalogevidence
+} // namespace catalog_evidence
 
 // The row held while the publisher's package is verified: status `unknown`, the verification
 // message, and no download, checksum, artifacts, selected architecture, downloaded file or

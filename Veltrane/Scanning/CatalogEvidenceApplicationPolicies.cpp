@@ -15,7 +15,7 @@
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/AndroidStudio/AndroidStudioBuildRule.h"
 
-namespace veltrane::catalogevidence {
+namespace veltrane::catalog_evidence {
 
 namespace {
 
@@ -331,4 +331,4 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
     return row;
 }
 
-} // namespace veltrane::catalogevidence
+} // namespace veltrane::catalog_evidence

@@ -9,7 +9,7 @@
 
 #include "Veltrane/Scanning/CatalogEvidenceApplication.h"
 
-namespace veltrane::catalogevidence {
+namespace veltrane::catalog_evidence {
 
 struct WorkingValues {
     AppInventoryItem row;
@@ -47,4 +47,4 @@ struct StageOutcome {
 [[nodiscard]] AppInventoryItem
 applyClosingPolicies(const CatalogEvidenceApplicationContext& context, WorkingValues values);
 
-} // namespace veltrane::catalogevidence
+} // namespace veltrane::catalog_evidence

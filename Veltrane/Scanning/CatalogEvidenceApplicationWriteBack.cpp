@@ -11,7 +11,7 @@
 #include "Veltrane/Updates/UpdateInstallerRules.h"
 #include "Veltrane/Vendors/AndroidStudio/AndroidStudioRules.h"
 
-namespace veltrane::catalogevidence {
+namespace veltrane::catalog_evidence {
 
 namespace {
 
@@ -400,4 +400,4 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
     return outcome;
 }
 
-} // namespace veltrane::catalogevidence
+} // namespace veltrane::catalog_evidence

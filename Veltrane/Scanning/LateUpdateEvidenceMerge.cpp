@@ -120,7 +120,7 @@ LateUpdateEvidenceMergeContext::LateUpdateEvidenceMergeContext()
 
 bool isUnresolvedApplication(const AppInventoryItem& item,
                              const InventoryRuleEnvironment& environment) {
-    if (item.updateCheckError == catalogevidence::updateSourceUnavailableMessage) {
+    if (item.updateCheckError == catalog_evidence::updateSourceUnavailableMessage) {
         return false;
     }
     if (homebrewNativeDiscoveryAccepts(item)) {

@@ -66,7 +66,7 @@ struct LateUpdateEvidenceMergeContext {
 
 // Whether no update source has produced usable evidence for the row yet. The first rule that
 // decides wins:
-//  1. held with `catalogevidence::updateSourceUnavailableMessage`: no;
+//  1. held with `catalog_evidence::updateSourceUnavailableMessage`: no;
 //  2. a Homebrew native-discovery policy that accepts the row: yes;
 //  3. an Adobe Remote Update Manager row with a check error: no when it is Adobe-signed and no
 //     Acrobat family; otherwise rules 4 and 5 are skipped;

@@ -164,7 +164,7 @@ std::optional<AppInventoryItem> checkHomebrewFormulaItem(const ApplicationScanne
     const InventoryObservationTiming timing(scannerClock(scanner));
     const auto source = scanner.inventorySource<HomebrewFormulaSource>();
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewFormula ||
-        !item.path.starts_with(identityKey::homebrewFormulaPathPrefix) || !source) {
+        !item.path.starts_with(identity_key::homebrewFormulaPathPrefix) || !source) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }
@@ -195,7 +195,7 @@ std::optional<AppInventoryItem> checkHomebrewNonAppCaskItem(const ApplicationSca
     const InventoryObservationTiming timing(scannerClock(scanner));
     const auto source = scanner.inventorySource<HomebrewNonAppCaskSource>();
     if (item.updateChannel != AppInventoryItem::UpdateChannel::homebrewCask ||
-        !item.path.starts_with(identityKey::homebrewCaskPathPrefix) || !source) {
+        !item.path.starts_with(identity_key::homebrewCaskPathPrefix) || !source) {
         timing.record();
         throw CatalogProviderError::missingHomebrewExecutable();
     }

@@ -28,7 +28,7 @@ std::string withoutTrailingSlash(std::string path) {
 } // namespace
 
 std::string normalizedApplicationBundleURL(std::string_view path) {
-    const std::string trimmed(versiontext::trimmedView(path));
+    const std::string trimmed(version_text::trimmedView(path));
     const bool isDirectory = endsWithApplicationExtension(text::lowercased(trimmed));
     const URL url = URL::fileURL(trimmed, isDirectory);
     if (text::lowercased(url.pathExtension()) != applicationExtension) {

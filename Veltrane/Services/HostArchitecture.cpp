@@ -28,7 +28,7 @@ bool isLetterOrNumber(char32_t c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0 ||
-           versiontext::isNumberCharacter(c);
+           version_text::isNumberCharacter(c);
 }
 
 bool extendsPreviousCharacter(char32_t c) {
@@ -48,14 +48,14 @@ char32_t codePointBefore(std::string_view text, std::size_t end, std::size_t& st
         --candidate;
     }
     std::size_t index = candidate;
-    const char32_t c = versiontext::decodeNext(text, index);
+    const char32_t c = version_text::decodeNext(text, index);
     if (index == end) {
         start = candidate;
         return c;
     }
     start = end - 1;
     index = start;
-    return versiontext::decodeNext(text, index);
+    return version_text::decodeNext(text, index);
 }
 
 // The character that ends at `end`, read by its first code point as a reader sees characters:
@@ -74,7 +74,7 @@ char32_t characterBefore(std::string_view text, std::size_t end) {
 }
 
 VeltraneArchitecture architectureForName(std::string_view name) {
-    const std::string normalized = text::lowercased(versiontext::trimmedView(name));
+    const std::string normalized = text::lowercased(version_text::trimmedView(name));
     if (normalized == "arm64" || normalized == "aarch64") {
         return VeltraneArchitecture::arm64;
     }
@@ -216,7 +216,7 @@ bool textContainsToken(std::string_view text, std::string_view token) {
         bool separatedAfter = true;
         if (end < text.size()) {
             std::size_t index = end;
-            const char32_t next = versiontext::decodeNext(text, index);
+            const char32_t next = version_text::decodeNext(text, index);
             // A combining mark after the token changes its last character: no whole-word match.
             separatedAfter = !isLetterOrNumber(next) && !extendsPreviousCharacter(next);
         }

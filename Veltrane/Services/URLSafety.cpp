@@ -11,7 +11,7 @@ bool isSecureWebURL(const URL& url) {
         return false;
     }
     const auto host = url.host();
-    return host && !versiontext::trimmedView(*host).empty();
+    return host && !version_text::trimmedView(*host).empty();
 }
 
 std::optional<URL> resolveHTTPSLinkURL(std::string_view linkText, const std::optional<URL>& base) {

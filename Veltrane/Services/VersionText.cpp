@@ -5,7 +5,7 @@
 
 #include "Veltrane/Support/Text.h"
 
-namespace veltrane::versiontext {
+namespace veltrane::version_text {
 
 namespace {
 
@@ -275,4 +275,4 @@ std::optional<int> monthStampValue(std::string_view text) noexcept {
     return year * 12 + static_cast<int>(month - months.begin());
 }
 
-} // namespace veltrane::versiontext
+} // namespace veltrane::version_text

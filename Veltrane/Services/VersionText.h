@@ -12,7 +12,7 @@
 // Text primitives of the version comparison. They run for every comparison of every scan, so they
 // work on views of the caller's text, walk UTF-8 code points in place and allocate only where
 // they must return a new text.
-namespace veltrane::versiontext {
+namespace veltrane::version_text {
 
 // The multi-byte part of `decodeNext`.
 [[nodiscard]] char32_t decodeMultibyte(std::string_view text, std::size_t& index) noexcept;
@@ -109,4 +109,4 @@ struct VersionWithBuildLabels {
 // last three. The value is year * 12 + month index, so later months order higher.
 [[nodiscard]] std::optional<int> monthStampValue(std::string_view text) noexcept;
 
-} // namespace veltrane::versiontext
+} // namespace veltrane::version_text

@@ -354,7 +354,7 @@ std::string_view withoutCommitSuffix(std::string_view text, std::string& storage
 // Numeric components already derived, handed out one at a time like a text's reader does.
 class ComponentListReader {
 public:
-    explicit ComponentListReader(const versiontext::NumericComponents& components) noexcept
+    explicit ComponentListReader(const version_text::NumericComponents& components) noexcept
         : values_(components.values()) {}
 
     [[nodiscard]] std::optional<std::int64_t> next() noexcept {
@@ -401,7 +401,7 @@ std::vector<std::string> reducedBuildLabels(const std::string& version,
     labels.reserve(buildLabels.size());
     for (const std::string& label : buildLabels) {
         std::string lowered = text::lowercased(label);
-        if (versiontext::normalizedDottedVersion(lowered) == version) {
+        if (version_text::normalizedDottedVersion(lowered) == version) {
             continue;
         }
         labels.push_back(std::move(lowered));
@@ -513,7 +513,7 @@ bool SemanticAppVersion::hasRecognizedLabels(const SemanticAppVersion& version) 
             }
             const std::string_view rest = first.substr(word.size());
             for (std::size_t index = 0; index < rest.size();) {
-                if (!versiontext::isNumberCharacter(versiontext::decodeNext(rest, index))) {
+                if (!version_text::isNumberCharacter(version_text::decodeNext(rest, index))) {
                     return false;
                 }
             }
@@ -666,8 +666,8 @@ ComparisonResult AppVersionComparator::compare(std::string_view a, std::string_v
     a = withoutCommitSuffix(a, aStorage);
     b = withoutCommitSuffix(b, bStorage);
 
-    if (const auto aMonth = versiontext::monthStampValue(a)) {
-        if (const auto bMonth = versiontext::monthStampValue(b)) {
+    if (const auto aMonth = version_text::monthStampValue(a)) {
+        if (const auto bMonth = version_text::monthStampValue(b)) {
             return compareValues(*aMonth, *bMonth);
         }
     }
@@ -697,9 +697,9 @@ bool AppVersionComparator::isNewer(std::string_view candidate, std::string_view 
 bool AppVersionComparator::isNewerOffer(std::string_view offeredVersion,
                                         std::string_view installedVersion,
                                         std::string_view installedBuild) {
-    const std::string_view trimmedVersion = versiontext::trimmedView(installedVersion);
+    const std::string_view trimmedVersion = version_text::trimmedView(installedVersion);
     const std::string_view installed =
-        trimmedVersion.empty() ? versiontext::trimmedView(installedBuild) : trimmedVersion;
+        trimmedVersion.empty() ? version_text::trimmedView(installedBuild) : trimmedVersion;
     if (!isNewer(offeredVersion, installed)) {
         return false;
     }
@@ -720,9 +720,9 @@ bool AppVersionComparator::isBuildNumberOffer(std::string_view offer, std::strin
     if (compare(offer, build) == ComparisonResult::orderedSame) {
         return true;
     }
-    const versiontext::NumericComponents offerParts(offer);
-    const versiontext::NumericComponents versionParts(version);
-    const versiontext::NumericComponents buildParts(build);
+    const version_text::NumericComponents offerParts(offer);
+    const version_text::NumericComponents versionParts(version);
+    const version_text::NumericComponents buildParts(build);
     const auto o = offerParts.values();
     const auto v = versionParts.values();
     const auto b = buildParts.values();
@@ -743,14 +743,14 @@ bool AppVersionComparator::isBuildNumberOffer(std::string_view offer, std::strin
 
 ComparisonResult AppVersionComparator::compareNumericComponents(std::string_view a,
                                                                 std::string_view b) {
-    return compareComponents(versiontext::NumericComponentReader(a),
-                             versiontext::NumericComponentReader(b), a, b);
+    return compareComponents(version_text::NumericComponentReader(a),
+                             version_text::NumericComponentReader(b), a, b);
 }
 
 std::optional<ComparisonResult>
 AppVersionComparator::compareVersionAndBuildParts(std::string_view a, std::string_view b) {
-    auto aParts = versiontext::versionWithBuildLabels(a);
-    auto bParts = versiontext::versionWithBuildLabels(b);
+    auto aParts = version_text::versionWithBuildLabels(a);
+    auto bParts = version_text::versionWithBuildLabels(b);
     // Most texts have no build labels; then nothing else needs reading.
     if (!aParts && !bParts) {
         return std::nullopt;
@@ -776,12 +776,12 @@ bool AppVersionComparator::listHasNewerVersion(const std::vector<std::string>& v
 // ---- Derived facts for sorting ----------------------------------------------------------------
 
 detail::BuildPartsReading::BuildPartsReading(std::string_view text)
-    : BuildPartsReading(text, versiontext::versionWithBuildLabels(text)) {}
+    : BuildPartsReading(text, version_text::versionWithBuildLabels(text)) {}
 
 detail::BuildPartsReading::BuildPartsReading(
-    std::string_view text, std::optional<versiontext::VersionWithBuildLabels> parts) {
+    std::string_view text, std::optional<version_text::VersionWithBuildLabels> parts) {
     if (!parts) {
-        version = versiontext::normalizedDottedVersion(text);
+        version = version_text::normalizedDottedVersion(text);
         return;
     }
     version = std::move(parts->version);
@@ -806,7 +806,7 @@ std::optional<SemanticAppVersion> recognizedSemanticVersion(std::string_view tex
     return version;
 }
 
-std::array<std::int64_t, 3> leadOf(const versiontext::NumericComponents& components) {
+std::array<std::int64_t, 3> leadOf(const version_text::NumericComponents& components) {
     std::array<std::int64_t, 3> lead{};
     const auto values = components.values();
     std::copy_n(values.begin(), std::min(values.size(), lead.size()), lead.begin());
@@ -828,7 +828,7 @@ bool leadDecides(const std::optional<SemanticAppVersion>& semantic,
             [](const std::string& core) { return core.size() <= digitsThatAlwaysFit; });
     }
     return !basic.buildParts.labels ||
-           leadOf(versiontext::NumericComponents(*basic.buildParts.version)) == lead;
+           leadOf(version_text::NumericComponents(*basic.buildParts.version)) == lead;
 }
 
 } // namespace
@@ -836,7 +836,7 @@ bool leadDecides(const std::optional<SemanticAppVersion>& semantic,
 AppVersionSortKey::AppVersionSortKey(std::string_view text) {
     std::string storage;
     text = withoutCommitSuffix(text, storage);
-    monthStamp_ = versiontext::monthStampValue(text);
+    monthStamp_ = version_text::monthStampValue(text);
     semantic_ = recognizedSemanticVersion(text);
     basic_ = detail::BasicVersionReading(semantic_ ? releaseText(text) : text);
     lead_ = leadOf(basic_.components);

@@ -169,13 +169,13 @@ struct BuildPartsReading {
     BuildPartsReading() = default;
     explicit BuildPartsReading(std::string_view text);
     BuildPartsReading(std::string_view text,
-                      std::optional<versiontext::VersionWithBuildLabels> parts);
+                      std::optional<version_text::VersionWithBuildLabels> parts);
 };
 
 // Everything the basic rules read from one text, derived once.
 struct BasicVersionReading {
     std::string text; // for the natural order of texts without numbers
-    versiontext::NumericComponents components;
+    version_text::NumericComponents components;
     BuildPartsReading buildParts;
 
     BasicVersionReading() = default;

@@ -37,7 +37,7 @@ UpdateScanCategories UpdateScanCategories::load(const UserDefaultsReader& defaul
 }
 
 bool UpdateScanCategories::includes(const AppInventoryItem& item) const {
-    namespace key = identityKey;
+    namespace key = identity_key;
     if (hasPrefixes(item, key::composerGlobalPathPrefix,
                     key::composerGlobalBundleIdentifierPrefix)) {
         return composer;

@@ -15,7 +15,7 @@ class ApplicationIconCache;
 
 // Measures of the header, in points. Fonts: the name in the title-3 font at semibold weight, the
 // source line in the callout font and the secondary colour.
-namespace detailSummaryHeaderLayout {
+namespace detail_summary_header_layout {
 inline constexpr double spacing = 10; // between icon, text block and pill
 inline constexpr double iconSize = 64;
 inline constexpr double iconCornerRadius = 16;
@@ -26,7 +26,7 @@ inline constexpr int sourceLineMaximumLines = 1;
 inline constexpr double horizontalPadding = 16; // left and right
 inline constexpr double topPadding = 20;
 inline constexpr double bottomPadding = 18;
-} // namespace detailSummaryHeaderLayout
+} // namespace detail_summary_header_layout
 
 // The line under the name: where the item's updates come from, with a hover help text.
 struct DetailSummarySourceLine {

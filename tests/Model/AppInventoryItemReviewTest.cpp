@@ -25,7 +25,7 @@ const std::string digest = "0123456789abcdef0123456789abcdef0123456789abcdef0123
 const std::string upperDigest = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
 // A configuration of the reviewed GitHub application's repository, made up for these tests.
-constexpr installReview::ReleaseRepository testRepository{"tinycast-studio", "tinycast", 681245709};
+constexpr install_review::ReleaseRepository testRepository{"tinycast-studio", "tinycast", 681245709};
 constexpr std::string_view tinycastSource = "github:681245709:tinycast-studio/tinycast";
 constexpr std::string_view tinycastReleases =
     "https://github.com/tinycast-studio/tinycast/releases/download/";
@@ -101,7 +101,7 @@ TEST(AppInventoryItemReview, ReleaseSourceIdentifierOfTheReviewedGitHubApplicati
     };
     for (const Case& c : cases) {
         const auto item = tinycastItem(c.bundleIdentifier, c.download);
-        EXPECT_EQ(installReview::reviewedReleaseSourceIdentifier(item, testRepository),
+        EXPECT_EQ(install_review::reviewedReleaseSourceIdentifier(item, testRepository),
                   c.named ? std::optional<std::string>(tinycastSource) : std::nullopt)
             << c.bundleIdentifier << " " << c.download;
     }
@@ -109,10 +109,10 @@ TEST(AppInventoryItemReview, ReleaseSourceIdentifierOfTheReviewedGitHubApplicati
     // A repository the build does not configure names no download.
     const auto item = tinycastItem("com.tinycast.app", std::string(tinycastReleases) +
                                                            "v1.4.2/Tinycast-Universal-1.4.2.zip");
-    for (const installReview::ReleaseRepository& partial :
-         {installReview::ReleaseRepository{{}, "tinycast", 681245709},
-          installReview::ReleaseRepository{"tinycast-studio", "tinycast", 0}}) {
-        EXPECT_EQ(installReview::reviewedReleaseSourceIdentifier(item, partial), std::nullopt);
+    for (const install_review::ReleaseRepository& partial :
+         {install_review::ReleaseRepository{{}, "tinycast", 681245709},
+          install_review::ReleaseRepository{"tinycast-studio", "tinycast", 0}}) {
+        EXPECT_EQ(install_review::reviewedReleaseSourceIdentifier(item, partial), std::nullopt);
     }
 }
 
@@ -176,7 +176,7 @@ TEST(AppInventoryItemReview, DigestPinnedGitHubDownload) {
 TEST(AppInventoryItemReview, ReviewedGitHubApplicationNeedsAConfiguredRepository) {
     // The build carries no repository for the reviewed application, so its downloads name no
     // release source and their digests do not pin them.
-    ASSERT_FALSE(installReview::tinycastReleaseRepository.isConfigured());
+    ASSERT_FALSE(install_review::tinycastReleaseRepository.isConfigured());
     auto item = tinycastItem("com.tinycast.app",
                              std::string(tinycastReleases) + "v1.4.2/Tinycast-Universal-1.4.2.zip");
     item.teamIdentifier.reset();

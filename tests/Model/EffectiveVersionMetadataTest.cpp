@@ -31,7 +31,7 @@ const Policy independentAxisPolicy{.latestVersionUsesIndependentProductAxis = tr
 Item taskManager(std::string version) {
     return makeTestItem([&](Item& item) {
         item.bundleIdentifier = "com.tmog.taskmanager";
-        item.teamIdentifier = std::string(publisherTeam::taskManager);
+        item.teamIdentifier = std::string(publisher_team::taskManager);
         item.version = std::move(version);
         item.build = " 71 ";
         item.installedVersionMetadata = AppVersionMetadata{
@@ -83,17 +83,17 @@ TEST(EffectiveVersionMetadata, StoredInstalledRecordIsCopiedUnchanged) {
 TEST(EffectiveVersionMetadata, TaskManagerPreReleaseSeriesNeedsTheConfiguredTeam) {
     // The build carries no team identifier for this publisher, so no copy is taken for its
     // pre-release series and the stored record stands.
-    ASSERT_TRUE(publisherTeam::taskManager.empty());
+    ASSERT_TRUE(publisher_team::taskManager.empty());
     std::vector<Item> copies = {taskManager("0.1.7"), taskManager("0.2.0"), taskManager("0.1.7")};
     copies[2].teamIdentifier.reset();
     for (const auto& item : copies) {
         EXPECT_EQ(item.effectiveInstalledVersionMetadata(), *item.installedVersionMetadata)
             << item.version;
     }
-    EXPECT_FALSE(publisherTeam::matches(std::string(), publisherTeam::taskManager));
-    EXPECT_TRUE(publisherTeam::matches(std::string("TEAM123456"), "TEAM123456"));
-    EXPECT_FALSE(publisherTeam::matches(std::string("team123456"), "TEAM123456"));
-    EXPECT_FALSE(publisherTeam::matches(std::nullopt, "TEAM123456"));
+    EXPECT_FALSE(publisher_team::matches(std::string(), publisher_team::taskManager));
+    EXPECT_TRUE(publisher_team::matches(std::string("TEAM123456"), "TEAM123456"));
+    EXPECT_FALSE(publisher_team::matches(std::string("team123456"), "TEAM123456"));
+    EXPECT_FALSE(publisher_team::matches(std::nullopt, "TEAM123456"));
 }
 
 TEST(EffectiveVersionMetadata, LatestRecord) {

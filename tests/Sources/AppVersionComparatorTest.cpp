@@ -115,8 +115,8 @@ int compareRunningEveryRule(std::string a, std::string b) {
     static const Regex commitSuffix(R"(^([0-9]+(?:\.[0-9]+){1,3}) Commit [0-9a-fA-F]{7,40}$)");
     a = commitSuffix.replacingMatches(a, "$1");
     b = commitSuffix.replacingMatches(b, "$1");
-    const auto aMonth = versiontext::monthStampValue(a);
-    const auto bMonth = versiontext::monthStampValue(b);
+    const auto aMonth = version_text::monthStampValue(a);
+    const auto bMonth = version_text::monthStampValue(b);
     if (aMonth && bMonth) {
         return *aMonth < *bMonth ? -1 : (*aMonth > *bMonth ? 1 : 0);
     }

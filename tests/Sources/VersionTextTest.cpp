@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace veltrane::versiontext {
+namespace veltrane::version_text {
 namespace {
 
 TEST(VersionText, NormalizedDottedVersion) {
@@ -136,4 +136,4 @@ TEST(VersionText, TrimmedViewAndDecoding) {
 }
 
 } // namespace
-} // namespace veltrane::versiontext
+} // namespace veltrane::version_text

@@ -67,33 +67,33 @@ AppInventoryItem makeTestPackageRow(TestPackageKind kind, std::string_view name)
     std::string key;
     switch (kind) {
     case TestPackageKind::go:
-        key = std::string(identityKey::goToolPathPrefix) + std::string(exampleDigest);
+        key = std::string(identity_key::goToolPathPrefix) + std::string(exampleDigest);
         item.bundleIdentifier =
-            std::string(identityKey::goToolBundleIdentifierPrefix) + packageName;
+            std::string(identity_key::goToolBundleIdentifierPrefix) + packageName;
         item.updateChannel = Item::UpdateChannel::go;
         break;
     case TestPackageKind::composer:
         key = "composer-global:/home/user/.composer/vendor/" + packageName;
         item.bundleIdentifier =
-            std::string(identityKey::composerGlobalBundleIdentifierPrefix) + packageName;
+            std::string(identity_key::composerGlobalBundleIdentifierPrefix) + packageName;
         item.updateChannel = Item::UpdateChannel::composer;
         break;
     case TestPackageKind::cargo:
-        key = std::string(identityKey::cargoPackagePathPrefix) + std::string(exampleDigest);
+        key = std::string(identity_key::cargoPackagePathPrefix) + std::string(exampleDigest);
         item.bundleIdentifier =
-            std::string(identityKey::cargoPackageBundleIdentifierPrefix) + packageName;
+            std::string(identity_key::cargoPackageBundleIdentifierPrefix) + packageName;
         item.updateChannel = Item::UpdateChannel::cargo;
         break;
     case TestPackageKind::npm:
         key = "npm-global:/usr/local/lib/node_modules/" + packageName;
         item.bundleIdentifier =
-            std::string(identityKey::npmGlobalBundleIdentifierPrefix) + packageName;
+            std::string(identity_key::npmGlobalBundleIdentifierPrefix) + packageName;
         item.updateChannel = Item::UpdateChannel::npm;
         break;
     case TestPackageKind::python:
-        key = std::string(identityKey::pythonPackagePathPrefix) + std::string(exampleDigest);
+        key = std::string(identity_key::pythonPackagePathPrefix) + std::string(exampleDigest);
         item.bundleIdentifier =
-            std::string(identityKey::pythonPackageBundleIdentifierPrefix) + packageName;
+            std::string(identity_key::pythonPackageBundleIdentifierPrefix) + packageName;
         item.updateChannel = Item::UpdateChannel::python;
         break;
     }

@@ -427,7 +427,7 @@ TEST(LateUpdateEvidenceMerge, UnresolvedApplicationRules) {
         {"held source beats the policy",
          [&](AppInventoryItem& item) {
              withPolicy(item);
-             item.updateCheckError = std::string(catalogevidence::updateSourceUnavailableMessage);
+             item.updateCheckError = std::string(catalog_evidence::updateSourceUnavailableMessage);
          },
          false},
         {"direct tauri, current", tauri(Status::current), true},

@@ -11,7 +11,7 @@
 namespace veltrane {
 namespace {
 
-namespace ce = catalogevidence;
+namespace ce = catalog_evidence;
 using Status = AppInventoryItem::UpdateStatus;
 using Source = AppInventoryItem::Source;
 using Channel = AppInventoryItem::UpdateChannel;

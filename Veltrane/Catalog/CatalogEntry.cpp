@@ -1,5 +1,10 @@
 #include "Veltrane/Catalog/CatalogEntry.h"
 
+#include <utility>
+
+#include "Veltrane/Model/ReleaseNotesMarkdown.h"
+#include "Veltrane/Updates/ReviewedVersionEquivalences.h"
+
 namespace veltrane {
 
 void encodeJSON(JSONWriter& writer, const CatalogVersionEquivalence& equivalence) {
@@ -29,6 +34,13 @@ CatalogItemSupport decodeJSON(const JSONReader& reader, std::type_identity<Catal
         .payload = reader.optionalField<CatalogPackagePayload>("payload"),
         .androidStudio = reader.optionalField<AndroidStudioComponentSources>("androidStudio"),
     };
+}
+
+CatalogEntry makeCatalogEntry(CatalogEntry fields) {
+    fields.releaseNotesSummary = ReleaseNotesMarkdown::plainText(fields.releaseNotesSummary);
+    fields.versionEquivalences = mergeReviewedVersionEquivalences(
+        std::move(fields.versionEquivalences), fields.bundleIdentifier);
+    return fields;
 }
 
 } // namespace veltrane

@@ -129,6 +129,12 @@ struct CatalogEntry {
     bool operator==(const CatalogEntry&) const = default;
 };
 
+// Builds an entry from its fields the way every source must: the release-notes summary becomes
+// plain text and the reviewed version equivalences of the bundle identifier are added. Sources
+// and resolution rules build new entries only through this; changing a changeable field on a
+// copy afterwards does not go through it again.
+[[nodiscard]] CatalogEntry makeCatalogEntry(CatalogEntry fields);
+
 inline constexpr auto catalogEntryProviderRawValues = makeRawValueTable<CatalogEntry::Provider>({
     {CatalogEntry::Provider::appStore, "App Store"},
     {CatalogEntry::Provider::appStoreAvailableUpdate, "App Store Update"},

@@ -20,6 +20,7 @@
 #include "Veltrane/Platform/UserLibrary.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Date.h"
+#include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
@@ -128,5 +129,10 @@ private:
     const CatalogMetadataFetch dataLoader_;
     mutable std::mutex fileMutex_;
 };
+
+// A record as the file keeps it: "cachedAt" (seconds since 2001) and "data" (Base64), both required.
+void encodeJSON(JSONWriter& writer, const CatalogGitHubReleaseDataCache::Record& record);
+[[nodiscard]] CatalogGitHubReleaseDataCache::Record
+decodeJSON(const JSONReader& reader, std::type_identity<CatalogGitHubReleaseDataCache::Record>);
 
 } // namespace veltrane

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,15 @@ struct CuratedCatalogRecord {
     std::vector<ReviewedInstalledExecutable> reviewedInstalledExecutables;
 
     bool operator==(const CuratedCatalogRecord&) const = default;
+
+    // Whether the record's direct download may be offered as an update file: a file whose
+    // extension (lower-cased) is allowed when a team identifier is given, or else only the
+    // reviewed NetBird package of the record's version.
+    [[nodiscard]] bool acceptsDirectDownload(const URL& downloadURL,
+                                             const std::set<std::string>& allowedExtensions,
+                                             std::string_view bundleIdentifier,
+                                             const std::optional<std::string>& teamIdentifier,
+                                             const CuratedRecordReviews& reviews) const;
 };
 
 // The document form with the records under "applications".

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Catalog/CuratedRecordReviews.h"
+#include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/URL.h"
 
@@ -71,6 +73,14 @@ struct CuratedCatalogUpdateSource {
     bool metadataOnly = false;
 
     bool operator==(const CuratedCatalogUpdateSource&) const = default;
+
+    // Whether this source's download may run on this Mac: a listed architecture (any letter case)
+    // or none listed, and a running macOS version (`systemVersion`) at least the minimum. A
+    // reviewed x86_64-only vendor download marked "through_macos_27" skips the architecture test
+    // on Apple silicon Macs from macOS 15.0 up to, not including, 28.0.
+    [[nodiscard]] bool isCompatible(VeltraneArchitecture architecture,
+                                    std::string_view systemVersion,
+                                    const CuratedRecordReviews& reviews) const;
 };
 
 // The case name ("githubReleases"), for logs and messages.

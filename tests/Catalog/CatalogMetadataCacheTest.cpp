@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -119,6 +123,33 @@ TEST(CatalogMetadataDataCache, EvictsLeastRecentlyUsedThenByAddress) {
     EXPECT_EQ(cache.entryCount(), 1U);
     (void)cache.data(url("big2"), Policy::useCache, start + 8s);
     EXPECT_EQ(loader.calls->load(), 8);
+}
+
+TEST(CatalogMetadataDataCache, ConcurrentMissesEachLoadWithoutHoldingTheCache) {
+    // Both loads must be inside the loader at once: a cache that held its lock while loading, or
+    // merged the two misses, would leave the second caller outside.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int inside = 0;
+    std::atomic<int> calls{0};
+    CatalogMetadataDataCache cache(
+        catalogMetadataMemoryTimeToLive, {}, [&](const URL&, std::stop_token) {
+            const int call = ++calls;
+            std::unique_lock lock(mutex);
+            ++inside;
+            arrived.notify_all();
+            const bool bothInside =
+                arrived.wait_for(lock, std::chrono::seconds(60), [&] { return inside == 2; });
+            return dataFromString(bothInside ? "load" + std::to_string(call) : "alone");
+        });
+    std::string first;
+    std::thread other([&] { first = text(cache.data(url("a"), Policy::useCache, start)); });
+    const std::string second = text(cache.data(url("a"), Policy::useCache, start));
+    other.join();
+    EXPECT_NE(first, "alone");
+    EXPECT_NE(second, "alone");
+    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(cache.entryCount(), 1U);
 }
 
 struct DiskFixture {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "Veltrane/Catalog/CatalogHTTPError.h"
+#include "Veltrane/Catalog/CatalogGitHubToken.h"
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Services/VeltraneHTTPClient.h"
 #include "Veltrane/Support/Data.h"

@@ -1,11 +1,9 @@
 #pragma once
 
-// What every catalog network access shares: the GitHub token that goes with GitHub REST requests,
-// the texts of failed GitHub lookups, and the error of a hosted catalog request that ended with an
-// HTTP error status.
+// The GitHub token that goes with GitHub REST requests of the whole application, and the text of a
+// GitHub release lookup that failed with an HTTP status.
 
 #include <array>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +12,6 @@
 #include "Veltrane/Platform/Environment.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Date.h"
-#include "Veltrane/Support/Error.h"
 
 namespace veltrane {
 
@@ -47,29 +44,5 @@ resolveGitHubToken(const GitHubTokenSources& sources = standardGitHubTokenSource
 // The user's text for a GitHub release lookup that ended with this HTTP status: a rate-limit
 // sentence for 403 and 429, else "GitHub release lookup returned HTTP <status>.".
 [[nodiscard]] std::string gitHubReleaseLookupFailureMessage(int statusCode);
-
-// A hosted catalog request that ended with an HTTP error status. `code` is the machine-readable
-// code of the service's JSON error body, when it gave one; it is not part of the user's text.
-class HostedCatalogHTTPError : public Error {
-public:
-    explicit HostedCatalogHTTPError(int statusCode, std::optional<std::string> code = std::nullopt);
-
-    [[nodiscard]] int statusCode() const { return statusCode_; }
-    [[nodiscard]] const std::optional<std::string>& code() const { return code_; }
-
-private:
-    int statusCode_;
-    std::optional<std::string> code_;
-};
-
-// Codes with which the hosted service says that its own upstream failed; splitting the batch
-// would only repeat the failure.
-inline constexpr std::array<std::string_view, 5> hostedCatalogUpstreamFailureCodes{
-    "upstream_deadline", "upstream_invalid_body", "upstream_transport",
-    "catalog_lookup_incomplete", "catalog_database_unavailable"};
-
-// Whether a failed batch lookup may be split and the parts retried: a HostedCatalogHTTPError of
-// status 500 or 502 whose code (compared exactly) is no upstream failure code.
-[[nodiscard]] bool isSplittableHostedCatalogFailure(const std::exception_ptr& error);
 
 } // namespace veltrane

@@ -37,15 +37,10 @@ bool noReviewedRosettaSource(const CuratedCatalogUpdateSource& /*source*/) {
     return false;
 }
 
-std::optional<URL> noNetBirdPackageURL(std::string_view /*version*/) {
-    return std::nullopt;
-}
-
 CuratedRecordReviews unreviewedCuratedRecordReviews() {
     return {
         .isReviewedRosettaSource = noReviewedRosettaSource,
-        .netBirdPackageURL = noNetBirdPackageURL,
-        .netBirdTeamIdentifier = std::nullopt,
+        .netBirdPackage = {},
         .netBirdRepositoryID = std::nullopt,
     };
 }
@@ -76,8 +71,9 @@ bool CuratedCatalogRecord::acceptsDirectDownload(const URL& downloadURL,
     if (allowedExtensions.contains(text::lowercased(downloadURL.pathExtension()))) {
         return team.has_value();
     }
-    if (bundleIdentifierText != netBirdBundleIdentifier || !reviews.netBirdTeamIdentifier ||
-        team != reviews.netBirdTeamIdentifier) {
+    const ReviewedPackageConfiguration& netBird = reviews.netBirdPackage;
+    if (bundleIdentifierText != netBirdBundleIdentifier || netBird.netBirdTeamIdentifier.empty() ||
+        team != netBird.netBirdTeamIdentifier) {
         return false;
     }
     if (!reviews.netBirdRepositoryID || !updateSource ||
@@ -85,10 +81,10 @@ bool CuratedCatalogRecord::acceptsDirectDownload(const URL& downloadURL,
         return false;
     }
     // Without a version there is no package address to compare with.
-    if (latestVersion != latestBuild || !latestVersion || !reviews.netBirdPackageURL) {
+    if (latestVersion != latestBuild || !latestVersion || !netBird.netBirdReleasePackageURL) {
         return false;
     }
-    const auto packageURL = reviews.netBirdPackageURL(*latestVersion);
+    const auto packageURL = netBird.netBirdReleasePackageURL(latestVersion);
     return packageURL && *packageURL == downloadURL;
 }
 

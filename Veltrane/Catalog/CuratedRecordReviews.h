@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "Veltrane/Support/URL.h"
+#include "Veltrane/Catalog/CatalogEntryOffer.h"
 
 namespace veltrane {
 
@@ -24,18 +23,18 @@ struct CuratedRecordReviews {
     // Whether an x86_64-only vendor download is a reviewed one that may run under Rosetta
     // (a reviewed regional publisher's source, or the reviewed Repairit source).
     std::function<bool(const CuratedCatalogUpdateSource& source)> isReviewedRosettaSource;
-    // The reviewed installer-package address of a NetBird version.
-    std::function<std::optional<URL>(std::string_view version)> netBirdPackageURL;
-    std::optional<std::string> netBirdTeamIdentifier;
+    // NetBird's team identifier and release package addresses, as the assisted-install rule
+    // recognises its reviewed package.
+    ReviewedPackageConfiguration netBirdPackage;
+    // The numeric identifier of NetBird's GitHub repository.
     std::optional<std::int64_t> netBirdRepositoryID;
 };
 
-// The tables of reviewed Rosetta sources and of NetBird's package addresses are not part of the
-// application yet: no source is reviewed and no package address is known.
+// The table of reviewed Rosetta sources is not part of the application yet: no source is
+// reviewed.
 [[nodiscard]] bool noReviewedRosettaSource(const CuratedCatalogUpdateSource& source);
-[[nodiscard]] std::optional<URL> noNetBirdPackageURL(std::string_view version);
 
-// The tables above with no NetBird values: every exception switched off.
+// No reviewed Rosetta source and no NetBird values: every exception switched off.
 [[nodiscard]] CuratedRecordReviews unreviewedCuratedRecordReviews();
 
 } // namespace veltrane

@@ -76,13 +76,17 @@ TEST(CuratedRecordChecks, OnlyTheReviewedNetBirdPackage) {
     const URL package = *URL::fromString("https://pkgs.netbird.example/macos/netbird_0.30.0.pkg");
     CuratedRecordReviews reviews{
         .isReviewedRosettaSource = noReviewedRosettaSource,
-        .netBirdPackageURL = [&](std::string_view version) -> std::optional<URL> {
-            if (version == "0.30.0") {
-                return package;
-            }
-            return std::nullopt;
-        },
-        .netBirdTeamIdentifier = "NETBIRD001",
+        .netBirdPackage =
+            {
+                .netBirdTeamIdentifier = "NETBIRD001",
+                .netBirdReleasePackageURL = [&](const std::optional<std::string>& version)
+                    -> std::optional<URL> {
+                    if (version == "0.30.0") {
+                        return package;
+                    }
+                    return std::nullopt;
+                },
+            },
         .netBirdRepositoryID = 12345,
     };
     CuratedCatalogRecord record;
@@ -112,8 +116,8 @@ TEST(CuratedRecordChecks, OnlyTheReviewedNetBirdPackage) {
     EXPECT_FALSE(accepts(record, package, "io.netbird.client", "NETBIRD001",
                          unreviewedCuratedRecordReviews()));
     auto noTeam = reviews;
-    noTeam.netBirdTeamIdentifier.reset();
-    EXPECT_FALSE(accepts(record, package, "io.netbird.client", std::nullopt, noTeam));
+    noTeam.netBirdPackage.netBirdTeamIdentifier.clear();
+    EXPECT_FALSE(accepts(record, package, "io.netbird.client", "", noTeam));
 }
 
 } // namespace

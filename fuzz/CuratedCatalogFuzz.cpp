@@ -32,9 +32,9 @@ bool isHTTPS(const veltrane::URL& url) {
 
 bool isRepositoryName(const std::optional<std::string>& name) {
     return name && !name->empty() && std::ranges::all_of(*name, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '.' || c == '-';
-    });
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '.' || c == '-';
+           });
 }
 
 bool isDottedDigits(const std::string& value) {
@@ -51,7 +51,8 @@ void checkSource(const CuratedCatalogUpdateSource& source) {
         expect(source.owner.has_value() == source.repo.has_value(), harness,
                [] { return std::string("GitHub source with only half a repository"); });
         expect(!source.owner || (isRepositoryName(source.owner) && isRepositoryName(source.repo)),
-               harness, [&] { return "GitHub source names " + *source.owner + "/" + *source.repo; });
+               harness,
+               [&] { return "GitHub source names " + *source.owner + "/" + *source.repo; });
     }
     expect(!(source.type == SourceType::unsupported && source.isMetadataOnlyInference), harness,
            [] { return std::string("an unsupported source is marked as inferred"); });
@@ -60,8 +61,9 @@ void checkSource(const CuratedCatalogUpdateSource& source) {
 }
 
 void checkRecord(const CuratedCatalogRecord& record) {
-    expect(!record.downloadURL || isHTTPS(*record.downloadURL), harness,
-           [&] { return "download address is not https: " + record.downloadURL->absoluteString(); });
+    expect(!record.downloadURL || isHTTPS(*record.downloadURL), harness, [&] {
+        return "download address is not https: " + record.downloadURL->absoluteString();
+    });
     for (const auto& [key, url] : record.downloadURLsByArchitecture) {
         expect(key == veltrane::text::lowercased(key) && isHTTPS(url), harness,
                [&] { return "architecture download " + key + " -> " + url.absoluteString(); });
@@ -103,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = veltrane::fuzz::asText(data, size);
     if (const auto reference = veltrane::gitHubRepositoryReference(text)) {
         const std::size_t slash = reference->find('/');
-        expect(slash != std::string::npos &&
-                   isRepositoryName(reference->substr(0, slash)) &&
+        expect(slash != std::string::npos && isRepositoryName(reference->substr(0, slash)) &&
                    isRepositoryName(reference->substr(slash + 1)),
                harness, [&] { return "repository reference " + *reference; });
     }

@@ -73,7 +73,8 @@ Data CatalogMetadataDataCache::data(const URL& url, CatalogMetadataRefreshPolicy
                                     Date now, std::stop_token stop) {
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(entriesByURL_, [&](const auto& item) { return item.second.expiresAt <= now; });
+        std::erase_if(entriesByURL_,
+                      [&](const auto& item) { return item.second.expiresAt <= now; });
         if (refreshPolicy == CatalogMetadataRefreshPolicy::useCache) {
             if (const auto found = entriesByURL_.find(url); found != entriesByURL_.end()) {
                 found->second.lastAccess = now;

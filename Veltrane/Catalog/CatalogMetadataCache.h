@@ -130,7 +130,8 @@ private:
     mutable std::mutex fileMutex_;
 };
 
-// A record as the file keeps it: "cachedAt" (seconds since 2001) and "data" (Base64), both required.
+// A record as the file keeps it: "cachedAt" (seconds since 2001) and "data" (Base64), both
+// required.
 void encodeJSON(JSONWriter& writer, const CatalogGitHubReleaseDataCache::Record& record);
 [[nodiscard]] CatalogGitHubReleaseDataCache::Record
 decodeJSON(const JSONReader& reader, std::type_identity<CatalogGitHubReleaseDataCache::Record>);

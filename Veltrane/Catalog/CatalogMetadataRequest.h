@@ -31,7 +31,8 @@ inline constexpr std::string_view gitHubAPIUserAgent = "Veltrane";
 inline constexpr std::string_view snagitManifestUserAgent = "Snagit/2026.0.0 Sparkle/2.8.0";
 
 // The deployment settings that hold TechSmith's hosts.
-inline constexpr std::string_view techSmithManifestHostSettingName = "techSmith.appcastManifestHost";
+inline constexpr std::string_view techSmithManifestHostSettingName =
+    "techSmith.appcastManifestHost";
 inline constexpr std::string_view techSmithWebHostSettingName = "techSmith.webHost";
 
 // TechSmith's hosts for Snagit's appcast manifest. An absent host recognises no address.

@@ -31,8 +31,8 @@ struct NpmPackageVersion {
 
 // Every version object is read, so one malformed version fails the whole document.
 struct NpmPackage {
-    std::map<std::string, std::string> distTags;          // "dist-tags", required
-    std::map<std::string, NpmPackageVersion> versions;    // "versions", required
+    std::map<std::string, std::string> distTags;       // "dist-tags", required
+    std::map<std::string, NpmPackageVersion> versions; // "versions", required
 
     bool operator==(const NpmPackage&) const = default;
 };

@@ -60,8 +60,8 @@ std::optional<std::string> fxFactoryBuild(const JSONReader& reader,
 
 std::map<std::string, URL> downloadURLsByArchitecture(const JSONReader& reader) {
     std::map<std::string, URL> urls;
-    const auto texts = reader.lenientField<std::map<std::string, std::string>>(
-        "downloadURLsByArchitecture");
+    const auto texts =
+        reader.lenientField<std::map<std::string, std::string>>("downloadURLsByArchitecture");
     if (!texts) {
         return urls;
     }
@@ -83,7 +83,8 @@ std::optional<CuratedCatalogUpdateSource> updateSourceOfRecord(const JSONReader&
 AppInventoryItem::UpdateChannel updateChannelOfRecord(const JSONReader& reader) {
     const std::string text = reader.lenientField<std::string>("updateChannel")
                                  .value_or(std::string(defaultUpdateChannelText));
-    return fromRawValue(std::string_view(text), std::type_identity<AppInventoryItem::UpdateChannel>{})
+    return fromRawValue(std::string_view(text),
+                        std::type_identity<AppInventoryItem::UpdateChannel>{})
         .value_or(AppInventoryItem::UpdateChannel::unknown);
 }
 
@@ -103,9 +104,9 @@ CuratedCatalogRecord readCuratedCatalogRecord(const JSONReader& reader,
     record.latestBuild = fxFactoryBuild(reader, record, rules);
 
     if (reader.contains("latestBuildByArchitecture")) {
-        record.latestBuildByArchitecture = filterArchitectureBuilds(
-            lenientOrDefault<std::map<std::string, std::string>>(reader,
-                                                                 "latestBuildByArchitecture"));
+        record.latestBuildByArchitecture =
+            filterArchitectureBuilds(lenientOrDefault<std::map<std::string, std::string>>(
+                reader, "latestBuildByArchitecture"));
     }
     if (auto metadata = reader.lenientField<AppVersionMetadata>("versionMetadata");
         metadata && metadata->marketingVersion == record.latestVersion &&
@@ -120,8 +121,8 @@ CuratedCatalogRecord readCuratedCatalogRecord(const JSONReader& reader,
         reader.lenientField<UpdateArtifactArchitecture>("downloadArchitecture");
     record.downloadURLsByArchitecture = downloadURLsByArchitecture(reader);
     record.expectedSHA256 = reader.lenientField<std::string>("expectedSHA256");
-    record.downloadSHA256ByArchitecture =
-        lenientOrDefault<std::map<std::string, std::string>>(reader, "downloadSHA256ByArchitecture");
+    record.downloadSHA256ByArchitecture = lenientOrDefault<std::map<std::string, std::string>>(
+        reader, "downloadSHA256ByArchitecture");
     record.sparkleArchiveSignature = reader.lenientField<std::string>("sparkleArchiveSignature");
     record.sparkleArchiveDSASignature =
         reader.lenientField<std::string>("sparkleArchiveDSASignature");
@@ -146,8 +147,9 @@ CuratedCatalogRecord readCuratedCatalogRecord(const JSONReader& reader,
     record.requiresAssistedInstall = lenientOrDefault<bool>(reader, "requiresAssistedInstall");
     record.updatePolicy = reader.lenientField<CatalogUpdatePolicy>("updatePolicy");
     record.itemSupport = reader.lenientField<CatalogItemSupport>("itemSupport");
-    record.reviewedInstalledExecutables = lenientOrDefault<std::vector<ReviewedInstalledExecutable>>(
-        reader, "reviewedInstalledExecutables");
+    record.reviewedInstalledExecutables =
+        lenientOrDefault<std::vector<ReviewedInstalledExecutable>>(reader,
+                                                                   "reviewedInstalledExecutables");
     record.updateChannel = updateChannelOfRecord(reader);
     return record;
 }
@@ -169,8 +171,8 @@ CuratedCatalogEnvelope readCuratedCatalogEnvelope(const JSONReader& reader,
     envelope.applications.reserve(applications.size());
     for (std::size_t index = 0; index < applications.size(); ++index) {
         const JSONCodingPath step{&applicationsStep, {}, index};
-        envelope.applications.push_back(
-            readCuratedCatalogRecord(JSONReader(applications[index], reader.options(), &step), rules));
+        envelope.applications.push_back(readCuratedCatalogRecord(
+            JSONReader(applications[index], reader.options(), &step), rules));
     }
     return envelope;
 }

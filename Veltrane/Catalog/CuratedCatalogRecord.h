@@ -98,8 +98,8 @@ struct CuratedCatalogEnvelope {
 };
 
 // Throws JSONDecodingError (typeMismatch) only when the value is not an object.
-[[nodiscard]] CuratedCatalogRecord readCuratedCatalogRecord(const JSONReader& reader,
-                                                            const CuratedCatalogReadingRules& rules);
+[[nodiscard]] CuratedCatalogRecord
+readCuratedCatalogRecord(const JSONReader& reader, const CuratedCatalogReadingRules& rules);
 
 // Throws JSONDecodingError when "applications" is missing, is not an array, or holds an element
 // that is not an object.

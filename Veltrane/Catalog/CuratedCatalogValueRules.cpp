@@ -32,7 +32,8 @@ std::optional<std::string> nonBlankTrimmed(const std::optional<std::string>& tex
 
 } // namespace
 
-std::optional<std::string> CuratedCatalog::normalizedDigest(std::optional<std::string_view> digest) {
+std::optional<std::string>
+CuratedCatalog::normalizedDigest(std::optional<std::string_view> digest) {
     if (!digest) {
         return std::nullopt;
     }

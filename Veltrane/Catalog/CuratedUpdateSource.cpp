@@ -67,12 +67,14 @@ constexpr std::array<Spelling, 45> acceptedSpellings{{
 }};
 
 constexpr std::array<std::string_view, 16> caseNames{
-    "githubReleases",      "sparkleAppcast",     "tauriUpdater",
-    "softwareUpdatePropertyList", "npmPackage",  "pypiProject",
-    "installomatorLabel",  "appStoreLookup",     "homebrewCask",
-    "vendorDownloadArtifact", "braveVersions",   "lmStudioDownloadPage",
-    "consulDownloadPage",  "buildinDownloadPage", "pCloudReleaseNotes",
-    "unsupported",
+    "githubReleases",     "sparkleAppcast",
+    "tauriUpdater",       "softwareUpdatePropertyList",
+    "npmPackage",         "pypiProject",
+    "installomatorLabel", "appStoreLookup",
+    "homebrewCask",       "vendorDownloadArtifact",
+    "braveVersions",      "lmStudioDownloadPage",
+    "consulDownloadPage", "buildinDownloadPage",
+    "pCloudReleaseNotes", "unsupported",
 };
 
 std::optional<std::string> lenientString(const JSONReader& reader, std::string_view key) {
@@ -176,8 +178,8 @@ curatedSourceTypeFromSpelling(std::string_view input) {
     if (normalized.empty()) {
         return std::nullopt;
     }
-    const auto found = std::ranges::find(acceptedSpellings, std::string_view(normalized),
-                                         &Spelling::text);
+    const auto found =
+        std::ranges::find(acceptedSpellings, std::string_view(normalized), &Spelling::text);
     if (found == acceptedSpellings.end()) {
         return std::nullopt;
     }
@@ -246,11 +248,12 @@ CuratedCatalogUpdateSource decodeJSON(const JSONReader& reader,
     source.expectedTeamIdentifier = firstTextValue(reader, {"expectedTeamIdentifier"});
     source.minimumConfidence = reader.lenientField<std::int64_t>("minimumConfidence");
     source.githubRepositoryID = reader.lenientField<std::int64_t>("githubRepositoryID");
-    source.automaticUpdateEligible = reader.lenientField<bool>("automaticUpdateEligible").value_or(false);
+    source.automaticUpdateEligible =
+        reader.lenientField<bool>("automaticUpdateEligible").value_or(false);
     source.reviewFirstEligible = reader.lenientField<bool>("reviewFirstEligible").value_or(false);
     source.supportedArchitectures =
-        reader.lenientField<std::vector<std::string>>("supportedArchitectures").value_or(
-            std::vector<std::string>{});
+        reader.lenientField<std::vector<std::string>>("supportedArchitectures")
+            .value_or(std::vector<std::string>{});
     source.rosettaCompatibility = lenientString(reader, "rosettaCompatibility");
     source.minimumSystemVersion = firstTextValue(reader, {"minimumSystemVersion"});
     source.metadataOnly = reader.lenientField<bool>("metadataOnly").value_or(false);

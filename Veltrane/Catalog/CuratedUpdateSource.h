@@ -102,7 +102,7 @@ firstTextValue(const JSONReader& reader, std::initializer_list<std::string_view>
 void requireCatalogObject(const JSONReader& reader);
 
 // Throws JSONDecodingError (typeMismatch) only when the value is not an object.
-[[nodiscard]] CuratedCatalogUpdateSource
-decodeJSON(const JSONReader& reader, std::type_identity<CuratedCatalogUpdateSource>);
+[[nodiscard]] CuratedCatalogUpdateSource decodeJSON(const JSONReader& reader,
+                                                    std::type_identity<CuratedCatalogUpdateSource>);
 
 } // namespace veltrane

@@ -150,15 +150,15 @@ std::vector<URL> homebrewArtifactApplicationURLs(const std::vector<std::string>&
         } else if (!target || targetIsApplication) {
             urls.push_back(URL::fileURL(std::filesystem::path("/Applications") / name, true));
         } else {
-            urls.push_back(
-                URL::fileURL(homebrewArtifactPath(*target, homeFolder) / name, true));
+            urls.push_back(URL::fileURL(homebrewArtifactPath(*target, homeFolder) / name, true));
         }
     }
     return urls;
 }
 
-std::vector<std::string> lowercasedMatches(const std::vector<std::string>& strings,
-                                           const std::set<std::string, std::less<>>& lowercasedSet) {
+std::vector<std::string>
+lowercasedMatches(const std::vector<std::string>& strings,
+                  const std::set<std::string, std::less<>>& lowercasedSet) {
     std::vector<std::string> matches;
     for (const std::string& value : strings) {
         if (lowercasedSet.contains(text::lowercased(value))) {

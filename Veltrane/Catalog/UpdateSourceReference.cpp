@@ -26,8 +26,8 @@ constexpr std::array<std::string_view, 7> percentEncodedStrayCharacters{
 };
 
 constexpr std::array<std::string_view, 11> downloadExtensions{
-    ".dmg", ".pkg",     ".mpkg",    ".zip", ".tar.gz", ".tar.bz2",
-    ".tar.xz", ".txz", ".tbz", ".tbz2", ".tgz",
+    ".dmg",    ".pkg", ".mpkg", ".zip",  ".tar.gz", ".tar.bz2",
+    ".tar.xz", ".txz", ".tbz",  ".tbz2", ".tgz",
 };
 
 bool endsWithIgnoringASCIICase(std::string_view text, std::string_view suffix) {
@@ -57,8 +57,8 @@ bool stripStrayCharacterAtEnds(std::string& text) {
 }
 
 bool isRepositoryNameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
 }
 
 bool isRepositoryName(std::string_view name) {
@@ -168,7 +168,8 @@ std::string markdownLinkTarget(std::string_view input) {
 std::optional<URL> parseWebURL(std::string_view input, const AllowedURLSchemes& allowedSchemes) {
     std::string text = cleanedReferenceText(text::trimmed(markdownLinkTarget(input)));
     if (text.size() > 2 && text.starts_with("<") && text.ends_with(">")) {
-        text = cleanedReferenceText(text::trimmed(std::string_view(text).substr(1, text.size() - 2)));
+        text =
+            cleanedReferenceText(text::trimmed(std::string_view(text).substr(1, text.size() - 2)));
     }
     text = withoutMarkdownEscapes(text);
     auto url = URL::fromString(text);
@@ -244,8 +245,9 @@ std::optional<std::string> appStoreIdentifier(std::string_view input) {
 
 bool isDownloadArtifactURL(const URL& url) {
     const std::string path = text::lowercased(url.path());
-    if (std::ranges::any_of(downloadExtensions,
-                            [&](std::string_view extension) { return path.ends_with(extension); })) {
+    if (std::ranges::any_of(downloadExtensions, [&](std::string_view extension) {
+            return path.ends_with(extension);
+        })) {
         return true;
     }
     for (const URLQueryItem& item : url.queryItems()) {

@@ -44,8 +44,7 @@ using AllowedURLSchemes = std::set<std::string, std::less<>>;
 
 // "owner/repository" from exactly two names (a ".git" ending of the second dropped), each made
 // only of ASCII letters, digits, "_", "." and "-".
-[[nodiscard]] std::optional<std::string>
-repositoryReference(const std::vector<std::string>& names);
+[[nodiscard]] std::optional<std::string> repositoryReference(const std::vector<std::string>& names);
 
 // A GitHub repository named by "owner/repository", or by an https address of a repository page
 // on the web host or of a repository endpoint on the REST API host.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Veltrane/Services/HTTPTypes.h"
+
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {

@@ -34,11 +34,11 @@ TEST(CatalogGitHubToken, ResolveGitHubToken) {
     EXPECT_EQ(resolveGitHubToken(sources(clock, 100s, {{"GH_TOKEN", "gh"}})), "gh");
     EXPECT_EQ(resolveGitHubToken(sources(clock, 600s, {{"VELTRANE_GITHUB_TOKEN", "env"}})),
               " stored-token ");
-    EXPECT_EQ(resolveGitHubToken(sources(clock, std::nullopt,
-                                         {{"VELTRANE_GITHUB_TOKEN", "   "},
-                                          {"GITHUB_TOKEN", " github\n"},
-                                          {"GH_TOKEN", "gh"}})),
-              "github");
+    EXPECT_EQ(
+        resolveGitHubToken(sources(
+            clock, std::nullopt,
+            {{"VELTRANE_GITHUB_TOKEN", "   "}, {"GITHUB_TOKEN", " github\n"}, {"GH_TOKEN", "gh"}})),
+        "github");
     EXPECT_EQ(resolveGitHubToken(sources(clock, std::nullopt, {})), std::nullopt);
     EXPECT_EQ(noStoredGitHubAccessToken(clock.now()), std::nullopt);
 }

@@ -3,19 +3,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Support/FileIO.h"
 #include "Veltrane/Support/JSON.h"
+
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -192,8 +193,7 @@ TEST(CatalogGitHubReleaseDataCache, FreshForTwelveHoursKeptForFortyEight) {
     const auto records = fixture.recordsOnDisk();
     EXPECT_EQ(records.size(), 2U);
     EXPECT_EQ(records.at(stale.absoluteString()).cachedAt, start + 2us);
-    EXPECT_EQ(text(records.at(recent.absoluteString()).data),
-              "/repos/acme/tool/releases/latest#1");
+    EXPECT_EQ(text(records.at(recent.absoluteString()).data), "/repos/acme/tool/releases/latest#1");
 }
 
 TEST(CatalogGitHubReleaseDataCache, EmptyBodiesAndFailuresLeaveTheFileAlone) {
@@ -218,13 +218,17 @@ TEST(CatalogGitHubReleaseDataCache, UntrustedFilesReadAsEmptyAndAreReplaced) {
         std::function<void(DiskFixture&)> prepare;
     };
     const Case cases[] = {
-        {"not JSON", [](DiskFixture& f) { f.sandbox.writeFile("Caches/GitHubReleaseCatalog.json", "{"); }},
+        {"not JSON",
+         [](DiskFixture& f) { f.sandbox.writeFile("Caches/GitHubReleaseCatalog.json", "{"); }},
         {"wrong shape",
          [](DiskFixture& f) {
              f.sandbox.writeFile("Caches/GitHubReleaseCatalog.json",
                                  R"({"records": {"x": {"cachedAt": "today", "data": ""}}})");
          }},
-        {"a folder", [](DiskFixture& f) { (void)f.sandbox.makeDirectory("Caches/GitHubReleaseCatalog.json/x"); }},
+        {"a folder",
+         [](DiskFixture& f) {
+             (void)f.sandbox.makeDirectory("Caches/GitHubReleaseCatalog.json/x");
+         }},
         {"from the future",
          [&](DiskFixture& f) {
              f.writeRecords({{key, {start + 3600s, dataFromString("planted")}},
@@ -236,8 +240,7 @@ TEST(CatalogGitHubReleaseDataCache, UntrustedFilesReadAsEmptyAndAreReplaced) {
         c.prepare(fixture);
         auto cache = fixture.cache();
         EXPECT_TRUE(cache.loadRecords(start).empty()) << c.name;
-        EXPECT_EQ(text(cache.data(address, Policy::useCache, start)),
-                  "/repos/acme/tool/releases#1")
+        EXPECT_EQ(text(cache.data(address, Policy::useCache, start)), "/repos/acme/tool/releases#1")
             << c.name;
         if (std::filesystem::is_regular_file(fixture.file)) {
             const auto records = fixture.recordsOnDisk();
@@ -256,8 +259,8 @@ TEST(CatalogGitHubReleaseDataCache, UntrustedFilesReadAsEmptyAndAreReplaced) {
 
 TEST(CatalogGitHubReleaseDataCache, PruningKeepsTheNewestThatFit) {
     DiskFixture fixture;
-    const CatalogMetadataLimits limits{.maximumResponseBytes = 100, .maximumCacheBytes = 250,
-                                       .maximumCacheEntries = 3};
+    const CatalogMetadataLimits limits{
+        .maximumResponseBytes = 100, .maximumCacheBytes = 250, .maximumCacheEntries = 3};
     auto cache = fixture.cache(limits);
     CatalogGitHubReleaseDataCache::Records records;
     records["https://example.com/too-big"] = {start, Data(101, 'x')};
@@ -276,8 +279,8 @@ TEST(CatalogGitHubReleaseDataCache, PruningKeepsTheNewestThatFit) {
 
     CatalogGitHubReleaseDataCache::Records many;
     for (int index = 0; index < 300; ++index) {
-        many["https://example.com/r" + std::to_string(index)] = {start - std::chrono::seconds(index),
-                                                                 dataFromString("x")};
+        many["https://example.com/r" + std::to_string(index)] = {
+            start - std::chrono::seconds(index), dataFromString("x")};
     }
     const auto standard = fixture.cache().pruneRecords(many, start);
     EXPECT_EQ(standard.size(), 250U);
@@ -292,7 +295,8 @@ TEST(CatalogGitHubReleaseDataCache, InstancesSharingTheFileKeepEachOthersRecords
     (void)first.data(url("repos/a/one"), Policy::useCache, start);
     (void)second.data(url("repos/b/two"), Policy::useCache, start + 1s);
     EXPECT_EQ(fixture.recordsOnDisk().size(), 2U);
-    EXPECT_EQ(text(second.data(url("repos/a/one"), Policy::useCache, start + 2s)), "/repos/a/one#1");
+    EXPECT_EQ(text(second.data(url("repos/a/one"), Policy::useCache, start + 2s)),
+              "/repos/a/one#1");
     EXPECT_EQ(fixture.loader.calls->load(), 2);
 }
 

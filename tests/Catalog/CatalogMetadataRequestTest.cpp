@@ -9,6 +9,7 @@
 
 #include "Veltrane/Catalog/CatalogFileReading.h"
 #include "Veltrane/Catalog/CatalogProvider.h"
+
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Sandbox.h"
@@ -51,54 +52,64 @@ TEST(CatalogMetadataRequest, SnagitManifestAddresses) {
         bool expected;
     };
     const Case cases[] = {
-        {"https://manifest.techsmith.example/api/v1/appcastmanifest/?ipc_item_name=snagit&ipc_platform=macos",
+        {"https://manifest.techsmith.example/api/v1/appcastmanifest/"
+         "?ipc_item_name=snagit&ipc_platform=macos",
          true},
-        {"https://MANIFEST.techsmith.example/API/v1/AppcastManifest?IPC_ITEM_NAME=Snagit&ipc_platform=MacOS",
+        {"https://MANIFEST.techsmith.example/API/v1/"
+         "AppcastManifest?IPC_ITEM_NAME=Snagit&ipc_platform=MacOS",
          true},
-        {"https://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit&ipc_item_name=other&ipc_platform=macos",
+        {"https://manifest.techsmith.example/api/v1/"
+         "appcastmanifest?ipc_item_name=snagit&ipc_item_name=other&ipc_platform=macos",
          true},
-        {"https://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=other&ipc_item_name=snagit&ipc_platform=macos",
+        {"https://manifest.techsmith.example/api/v1/"
+         "appcastmanifest?ipc_item_name=other&ipc_item_name=snagit&ipc_platform=macos",
          false},
         {"https://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit", false},
-        {"http://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit&ipc_platform=macos",
+        {"http://manifest.techsmith.example/api/v1/"
+         "appcastmanifest?ipc_item_name=snagit&ipc_platform=macos",
          false},
-        {"https://www.techsmith.example/redirect.asp?target=sparkleappcast&product=snagitmac", true},
-        {"https://www.techsmith.example/redirect.asp?target=sparkleappcast&product=camtasiamac", false},
-        {"https://www.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit&ipc_platform=macos",
+        {"https://www.techsmith.example/redirect.asp?target=sparkleappcast&product=snagitmac",
+         true},
+        {"https://www.techsmith.example/redirect.asp?target=sparkleappcast&product=camtasiamac",
+         false},
+        {"https://www.techsmith.example/api/v1/"
+         "appcastmanifest?ipc_item_name=snagit&ipc_platform=macos",
          false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isSnagitAppcastManifestURL(url(c.text), snagitHosts), c.expected) << c.text;
     }
     // Without configured hosts nothing is recognised.
-    EXPECT_FALSE(isSnagitAppcastManifestURL(
-        url("https://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit&ipc_platform=macos"),
-        {}));
+    EXPECT_FALSE(
+        isSnagitAppcastManifestURL(url("https://manifest.techsmith.example/api/v1/"
+                                       "appcastmanifest?ipc_item_name=snagit&ipc_platform=macos"),
+                                   {}));
 }
 
 TEST(CatalogMetadataRequest, HeadersAndTokenGoOnlyWhereTheyBelong) {
-    const auto github =
-        makeCatalogMetadataRequest(url("https://api.github.com/repos/acme/tool/releases/latest"),
-                                   "secret", snagitHosts);
+    const auto github = makeCatalogMetadataRequest(
+        url("https://api.github.com/repos/acme/tool/releases/latest"), "secret", snagitHosts);
     EXPECT_EQ(github.timeoutSeconds, 30.0);
     EXPECT_EQ(github.effectiveMethod(), "GET");
     EXPECT_EQ(github.value("Accept"), "application/vnd.github+json");
     EXPECT_EQ(github.value("User-Agent"), "Veltrane");
     EXPECT_EQ(github.value("Authorization"), "Bearer secret");
-    EXPECT_EQ(makeCatalogMetadataRequest(url("https://api.github.com/repos/acme/tool"),
-                                         std::nullopt)
-                  .value("Authorization"),
-              std::nullopt);
+    EXPECT_EQ(
+        makeCatalogMetadataRequest(url("https://api.github.com/repos/acme/tool"), std::nullopt)
+            .value("Authorization"),
+        std::nullopt);
 
-    for (const char* other : {"http://api.github.com/repos/acme/tool/releases/latest",
-                              "https://api.github.com/repos/acme", "https://example.com/feed.xml"}) {
+    for (const char* other :
+         {"http://api.github.com/repos/acme/tool/releases/latest",
+          "https://api.github.com/repos/acme", "https://example.com/feed.xml"}) {
         const auto request = makeCatalogMetadataRequest(url(other), "secret", snagitHosts);
         EXPECT_TRUE(request.headers.empty()) << other;
     }
 
-    const auto manifest = makeCatalogMetadataRequest(
-        url("https://manifest.techsmith.example/api/v1/appcastmanifest?ipc_item_name=snagit&ipc_platform=macos"),
-        "secret", snagitHosts);
+    const auto manifest =
+        makeCatalogMetadataRequest(url("https://manifest.techsmith.example/api/v1/"
+                                       "appcastmanifest?ipc_item_name=snagit&ipc_platform=macos"),
+                                   "secret", snagitHosts);
     ASSERT_EQ(manifest.headers.size(), 1U);
     EXPECT_EQ(manifest.value("User-Agent"), "Snagit/2026.0.0 Sparkle/2.8.0");
 }

@@ -29,7 +29,8 @@ TEST(CatalogReleaseResponses, NpmPackage) {
     EXPECT_EQ(package.versions.at("2.0.0").dist->tarball,
               URL::fromString("https://registry.example/tool-2.0.0.tgz"));
     EXPECT_EQ(package.versions.at("1.0.0").dist, std::nullopt);
-    EXPECT_TRUE(decodeFromString<NpmPackage>(R"({"dist-tags": {}, "versions": {}})").distTags.empty());
+    EXPECT_TRUE(
+        decodeFromString<NpmPackage>(R"({"dist-tags": {}, "versions": {}})").distTags.empty());
 
     using enum JSONDecodingError::Kind;
     EXPECT_EQ(failureKind<NpmPackage>(R"({"versions": {}})"), keyNotFound);
@@ -72,7 +73,8 @@ TEST(CatalogReleaseResponses, AppStoreLookup) {
     EXPECT_EQ(response.results[0].releaseNotes, "Fixes.");
     // Only the service's own spelling of the key is read.
     EXPECT_EQ(response.results[1].trackViewURL, std::nullopt);
-    EXPECT_TRUE(decodeFromString<CuratedAppStoreLookupResponse>(R"({"results": []})").results.empty());
+    EXPECT_TRUE(
+        decodeFromString<CuratedAppStoreLookupResponse>(R"({"results": []})").results.empty());
 
     using enum JSONDecodingError::Kind;
     EXPECT_EQ(failureKind<CuratedAppStoreLookupResponse>(R"({"resultCount": 0})"), keyNotFound);

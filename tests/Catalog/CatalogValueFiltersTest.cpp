@@ -13,8 +13,8 @@ namespace {
 
 TEST(CatalogValueFilters, ArchitectureBuildsKeepKnownKeysWithDottedDigits) {
     const std::map<std::string, std::string> builds{
-        {"arm64", "1.2.3"}, {"x86_64", "7"},   {"universal", "2024.10.1.55"},
-        {"ARM64", "1.2.3"}, {"arm64e", "1"},   {"i386", "1"},
+        {"arm64", "1.2.3"}, {"x86_64", "7"}, {"universal", "2024.10.1.55"},
+        {"ARM64", "1.2.3"}, {"arm64e", "1"}, {"i386", "1"},
     };
     EXPECT_EQ(filterArchitectureBuilds(builds),
               (std::map<std::string, std::string>{
@@ -33,7 +33,8 @@ TEST(CatalogValueFilters, RemovingUnknownNames) {
 TEST(CatalogValueFilters, SortPairsByKeyUsesByteOrder) {
     std::vector<std::pair<std::string, int>> pairs{{"beta", 1}, {"Zulu", 2}, {"alpha", 3}};
     sortPairsByKey(pairs);
-    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, int>>{{"Zulu", 2}, {"alpha", 3}, {"beta", 1}}));
+    EXPECT_EQ(pairs,
+              (std::vector<std::pair<std::string, int>>{{"Zulu", 2}, {"alpha", 3}, {"beta", 1}}));
 }
 
 } // namespace

@@ -124,8 +124,7 @@ TEST(CuratedCatalogRecord, NestedValuesUnderTheirOwnKeys) {
     const auto stringSource =
         record(R"({"updateSource": "npm", "source": {"type": "pypi", "projectName": "tool"}})");
     ASSERT_TRUE(stringSource.updateSource);
-    EXPECT_EQ(stringSource.updateSource->type,
-              CuratedCatalogUpdateSource::SourceType::pypiProject);
+    EXPECT_EQ(stringSource.updateSource->type, CuratedCatalogUpdateSource::SourceType::pypiProject);
 }
 
 TEST(CuratedCatalogRecord, VersionMetadataMustNameTheRecordsRelease) {
@@ -143,25 +142,36 @@ TEST(CuratedCatalogRecord, FxFactoryBuildDateRule) {
     const CuratedCatalogReadingRules rules{.fxFactoryTeamIdentifier = std::string(reviewedTeam)};
     const auto build = [&](std::string fields, const CuratedCatalogReadingRules& withRules) {
         const std::string json = R"({"bundleIdentifier": "com.fxfactory.FxFactory",
-            "teamIdentifier": "FXTEAM0001", )" + fields + "}";
+            "teamIdentifier": "FXTEAM0001", )" +
+                                 fields + "}";
         return record(json, withRules).latestBuild;
     };
     const std::string verified = R"("artifactVerificationStatus": "verified", )";
     EXPECT_EQ(build(verified + R"("latestVersion": "8.1", "latestBuild": "8.1",
-        "fxFactoryBuildDate": "2025.06.30")", rules), "8.1.2025.06.30");
+        "fxFactoryBuildDate": "2025.06.30")",
+                    rules),
+              "8.1.2025.06.30");
     // Build missing while the version is present, a build of its own, no verification, a day
     // that does not exist, and no reviewed team configured: the build stays.
-    EXPECT_EQ(build(verified + R"("latestVersion": "8.1", "fxFactoryBuildDate": "2025.06.30")",
-                    rules),
-              std::nullopt);
+    EXPECT_EQ(
+        build(verified + R"("latestVersion": "8.1", "fxFactoryBuildDate": "2025.06.30")", rules),
+        std::nullopt);
     EXPECT_EQ(build(verified + R"("latestVersion": "8.1", "latestBuild": "812",
-        "fxFactoryBuildDate": "2025.06.30")", rules), "812");
+        "fxFactoryBuildDate": "2025.06.30")",
+                    rules),
+              "812");
     EXPECT_EQ(build(R"("artifactVerificationStatus": "pending", "latestVersion": "8.1",
-        "latestBuild": "8.1", "fxFactoryBuildDate": "2025.06.30")", rules), "8.1");
+        "latestBuild": "8.1", "fxFactoryBuildDate": "2025.06.30")",
+                    rules),
+              "8.1");
     EXPECT_EQ(build(verified + R"("latestVersion": "8.1", "latestBuild": "8.1",
-        "fxFactoryBuildDate": "2025.02.30")", rules), "8.1");
+        "fxFactoryBuildDate": "2025.02.30")",
+                    rules),
+              "8.1");
     EXPECT_EQ(build(verified + R"("latestVersion": "8.1", "latestBuild": "8.1",
-        "fxFactoryBuildDate": "2025.06.30")", {}), "8.1");
+        "fxFactoryBuildDate": "2025.06.30")",
+                    {}),
+              "8.1");
 }
 
 } // namespace

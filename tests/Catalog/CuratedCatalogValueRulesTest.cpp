@@ -29,7 +29,8 @@ TEST(CuratedCatalogValueRules, NormalizedDigest) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CuratedCatalog::normalizedDigest(c.text), c.expected) << c.text.value_or("<none>");
+        EXPECT_EQ(CuratedCatalog::normalizedDigest(c.text), c.expected)
+            << c.text.value_or("<none>");
     }
 }
 
@@ -56,26 +57,30 @@ TEST(CuratedCatalogValueRules, FileBotPackageAddress) {
                         x86_64, host));
     EXPECT_TRUE(accepts("https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_x64.pkg",
                         unknown, host));
-    EXPECT_FALSE(accepts("https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg",
-                         x86_64, host));
     EXPECT_FALSE(accepts(
-        "https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg?x=1", arm64, host));
-    EXPECT_FALSE(accepts("https://get.filebot.example/filebot/filebot_5.1.7/FileBot_5.1.7_arm64.pkg",
-                         arm64, host));
+        "https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg", x86_64, host));
+    EXPECT_FALSE(
+        accepts("https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg?x=1",
+                arm64, host));
+    EXPECT_FALSE(accepts(
+        "https://get.filebot.example/filebot/filebot_5.1.7/FileBot_5.1.7_arm64.pkg", arm64, host));
     EXPECT_FALSE(accepts("http://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg",
                          arm64, host));
-    EXPECT_FALSE(accepts("https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg",
-                         arm64, std::nullopt));
+    EXPECT_FALSE(
+        accepts("https://get.filebot.example/filebot/FileBot_5.1.7/FileBot_5.1.7_arm64.pkg", arm64,
+                std::nullopt));
 }
 
 TEST(CuratedCatalogValueRules, BundleIdentifierOfBundle) {
     const testing::Sandbox sandbox;
-    testing::writeInfoPlist(sandbox, "Tool.app/Contents/Info.plist",
-                            {{"CFBundleIdentifier", PropertyListValue(std::string("com.example.tool"))}});
+    testing::writeInfoPlist(
+        sandbox, "Tool.app/Contents/Info.plist",
+        {{"CFBundleIdentifier", PropertyListValue(std::string("com.example.tool"))}});
     testing::writeInfoPlist(sandbox, "Bare.app/Contents/Info.plist",
                             {{"CFBundleName", PropertyListValue(std::string("Bare"))}});
     (void)sandbox.makeDirectory("Empty.app");
-    EXPECT_EQ(bundleIdentifierOfBundle(testing::folderURL(sandbox / "Tool.app")), "com.example.tool");
+    EXPECT_EQ(bundleIdentifierOfBundle(testing::folderURL(sandbox / "Tool.app")),
+              "com.example.tool");
     EXPECT_EQ(bundleIdentifierOfBundle(testing::folderURL(sandbox / "Bare.app")), std::nullopt);
     EXPECT_EQ(bundleIdentifierOfBundle(testing::folderURL(sandbox / "Empty.app")), std::nullopt);
     EXPECT_EQ(bundleIdentifierOfBundle(testing::folderURL(sandbox / "Missing.app")), std::nullopt);

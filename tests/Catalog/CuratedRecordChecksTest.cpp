@@ -79,8 +79,8 @@ TEST(CuratedRecordChecks, OnlyTheReviewedNetBirdPackage) {
         .netBirdPackage =
             {
                 .netBirdTeamIdentifier = "NETBIRD001",
-                .netBirdReleasePackageURL = [&](const std::optional<std::string>& version)
-                    -> std::optional<URL> {
+                .netBirdReleasePackageURL =
+                    [&](const std::optional<std::string>& version) -> std::optional<URL> {
                     if (version == "0.30.0") {
                         return package;
                     }
@@ -94,8 +94,8 @@ TEST(CuratedRecordChecks, OnlyTheReviewedNetBirdPackage) {
     record.latestBuild = "0.30.0";
     record.updateSource = CuratedCatalogUpdateSource{};
     record.updateSource->githubRepositoryID = 12345;
-    const auto accepts = [&](const CuratedCatalogRecord& r, const URL& url,
-                             std::string_view bundle, std::optional<std::string> team,
+    const auto accepts = [&](const CuratedCatalogRecord& r, const URL& url, std::string_view bundle,
+                             std::optional<std::string> team,
                              const CuratedRecordReviews& withReviews) {
         return r.acceptsDirectDownload(url, archiveExtensions, bundle, team, withReviews);
     };

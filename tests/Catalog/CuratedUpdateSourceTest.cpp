@@ -102,16 +102,16 @@ TEST(CuratedUpdateSource, TypeInference) {
         {R"({"owner": "other", "repo": "thing", "url": "https://github.com/acme/tool"})",
          SourceType::githubReleases, true, "other", "thing", std::nullopt},
         // A type spelling wins over the address and is not inferred.
-        {R"({"type": "npm", "url": "https://github.com/acme/tool"})", SourceType::npmPackage,
-         false, std::nullopt, std::nullopt, std::nullopt},
+        {R"({"type": "npm", "url": "https://github.com/acme/tool"})", SourceType::npmPackage, false,
+         std::nullopt, std::nullopt, std::nullopt},
         {R"({"type": "github", "owner": "acme/tool"})", SourceType::githubReleases, false, "acme",
          "tool", std::nullopt},
         {R"({"type": "github", "owner": "acme", "repo": "tool.git"})", SourceType::githubReleases,
          false, "acme", "tool", std::nullopt},
         {R"({"type": "github", "owner": "ac me", "repo": "tool"})", SourceType::githubReleases,
          false, std::nullopt, std::nullopt, std::nullopt},
-        {R"({"url": "http://apps.apple.com/us/app/x/id497799835"})", SourceType::unsupported,
-         false, std::nullopt, std::nullopt, std::nullopt},
+        {R"({"url": "http://apps.apple.com/us/app/x/id497799835"})", SourceType::unsupported, false,
+         std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto read = source(c.json);
@@ -121,8 +121,7 @@ TEST(CuratedUpdateSource, TypeInference) {
         EXPECT_EQ(read.repo, c.repo) << c.json;
         EXPECT_EQ(read.appID, c.appID) << c.json;
     }
-    EXPECT_EQ(source(R"({"url": "http://apps.apple.com/us/app/x/id497799835"})").url,
-              std::nullopt);
+    EXPECT_EQ(source(R"({"url": "http://apps.apple.com/us/app/x/id497799835"})").url, std::nullopt);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ TEST(SharedCatalogRules, CompareVersionComponents) {
         int expected;
     };
     const Case cases[] = {
-        {{1, 2}, {1, 2, 0, 0}, 0}, {{1, 2}, {1, 2, 1}, -1}, {{2}, {1, 9, 9}, 1},
-        {{}, {0}, 0},              {{1, 2, -1}, {1, 2}, -1}, {{1, 10}, {1, 9}, 1},
+        {{1, 2}, {1, 2, 0, 0}, 0}, {{1, 2}, {1, 2, 1}, -1}, {{2}, {1, 9, 9}, 1}, {{}, {0}, 0},
+        {{1, 2, -1}, {1, 2}, -1},  {{1, 10}, {1, 9}, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compareVersionComponents(c.lhs, c.rhs), c.expected);
@@ -86,9 +86,9 @@ TEST(SharedCatalogRules, HomebrewArtifactApplicationURLs) {
               (std::vector<std::string>{"file:///home/someone/Apps/Foo.app/"}));
     EXPECT_EQ(paths({"Foo.app", "README"}, std::nullopt),
               (std::vector<std::string>{"file:///Applications/Foo.app/"}));
-    EXPECT_EQ(paths({"/Opt/Tool.app", "~/Tools/X.app"}, std::nullopt),
-              (std::vector<std::string>{"file:///Opt/Tool.app/",
-                                        "file:///home/someone/Tools/X.app/"}));
+    EXPECT_EQ(
+        paths({"/Opt/Tool.app", "~/Tools/X.app"}, std::nullopt),
+        (std::vector<std::string>{"file:///Opt/Tool.app/", "file:///home/someone/Tools/X.app/"}));
 }
 
 TEST(SharedCatalogRules, GroupingAndMatching) {
@@ -108,8 +108,8 @@ TEST(SharedCatalogRules, GroupingAndMatching) {
     EXPECT_EQ(groups.at("com.a")[1].order, 3);
 
     EXPECT_EQ(groupedByValue({"a", "b", "a"}).at("a").size(), 2U);
-    const auto byPath = groupedByPath({*URL::fromString("file:///x/A.app"),
-                                       *URL::fromString("file:///x/A.app/")});
+    const auto byPath =
+        groupedByPath({*URL::fromString("file:///x/A.app"), *URL::fromString("file:///x/A.app/")});
     EXPECT_EQ(byPath.at("/x/A.app").size(), 2U);
 }
 

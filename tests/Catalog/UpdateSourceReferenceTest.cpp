@@ -62,7 +62,8 @@ TEST(UpdateSourceReference, ParseWebURLUndoesPasteArtefacts) {
     };
     EXPECT_EQ(parsed("  https://example.com/a\\_b?x=1\\&y=2 ", httpsOnly),
               "https://example.com/a_b?x=1&y=2");
-    EXPECT_EQ(parsed("< https://Example.com/Feed.xml >", httpsOnly), "https://Example.com/Feed.xml");
+    EXPECT_EQ(parsed("< https://Example.com/Feed.xml >", httpsOnly),
+              "https://Example.com/Feed.xml");
     EXPECT_EQ(parsed("https://example.com/feed.xml%C2%B7", httpsOnly),
               "https://example.com/feed.xml");
     EXPECT_EQ(parsed("HTTPS://example.com/", httpsOnly), "HTTPS://example.com/");

@@ -208,6 +208,14 @@ TEST(CatalogGitHubReleaseDataCache, EmptyBodiesAndFailuresLeaveTheFileAlone) {
     *fixture.loader.fails = true;
     EXPECT_THROW((void)cache.data(address, Policy::useCache, start), URLError);
     EXPECT_EQ(readFileBounded(fixture.file, 1 << 20), before);
+
+    // A store that would make the file larger than the disk limit writes nothing, and the body
+    // is still the answer.
+    *fixture.loader.fails = false;
+    *fixture.loader.nextBody = Data(200, 'n');
+    auto small = fixture.cache({.maximumDiskBytes = static_cast<std::int64_t>(before.size()) + 10});
+    EXPECT_EQ(small.data(address, Policy::reloadIgnoringCache, start), Data(200, 'n'));
+    EXPECT_EQ(readFileBounded(fixture.file, 1 << 20), before);
 }
 
 TEST(CatalogGitHubReleaseDataCache, UntrustedFilesReadAsEmptyAndAreReplaced) {

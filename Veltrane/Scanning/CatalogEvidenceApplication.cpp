@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Clock.h"
@@ -107,46 +109,6 @@ bool artifactArchitectureRuns(UpdateArtifactArchitecture architecture,
         break;
     }
     return false;
-}
-
-bool entryOffersDownload(AppInventoryItem::UpdateStatus decidedStatus, const CatalogEntry& entry) {
-    if (!entry.updateDownloadURL) {
-        return true;
-    }
-    return decidedStatus == Status::updateAvailable || decidedStatus == Status::downloaded ||
-           decidedStatus == Status::requiresAdministrator;
-}
-
-bool artifactMatchesOffer(const UpdateArtifact& artifact, VeltraneArchitecture runtime,
-                          const PreviousOfferFacts& previous,
-                          const std::optional<std::string>& offeredVersion,
-                          const std::optional<std::string>& offeredBuild) {
-    using A = UpdateArtifactArchitecture;
-    const bool usable =
-        artifact.downloadURL && (artifact.disposition == UpdateArtifactDisposition::automatic ||
-                                 (artifact.disposition == UpdateArtifactDisposition::reviewFirst &&
-                                  artifact.expectedSHA256.has_value()));
-    if (!usable || !artifactArchitectureRuns(artifact.architecture, runtime)) {
-        return false;
-    }
-    if (artifact.downloadURL != previous.updateDownloadURL) {
-        return false;
-    }
-    const bool architectureAgrees =
-        !previous.offeredArchitecture || artifact.architecture == *previous.offeredArchitecture ||
-        (artifact.architecture == A::unspecified &&
-         artifactArchitectureRuns(*previous.offeredArchitecture, runtime)) ||
-        (artifact.architecture == A::universal && previous.keepUniversal);
-    if (!architectureAgrees) {
-        return false;
-    }
-    if (artifact.version && offeredVersion && *artifact.version != *offeredVersion) {
-        return false;
-    }
-    if (artifact.build && offeredBuild && *artifact.build != *offeredBuild) {
-        return false;
-    }
-    return true;
 }
 
 CatalogEvidenceApplicationContext
@@ -422,9 +384,8 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
         }
         if (!confirmsCask) {
             auto owned = std::find_if(entries.begin(), entries.end(), [&](const CatalogEntry& e) {
-                return e.provider == CatalogEntry::Provider::blackmagic && e.updatePolicy &&
-                       e.updatePolicy->blackmagicInstaller &&
-                       ownershipMatches(*e.updatePolicy->blackmagicInstaller);
+                return confirmsBlackmagicInstallerOwnership(
+                    e, row, rules.blackmagicOwnershipMatchesInstallation);
             });
             if (owned != entries.end()) {
                 adjusted[bundleID] = {*owned};
@@ -454,11 +415,12 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
         runtime && runtime->dosBoxRuntime) {
         if (auto found = adjusted.find(bundleID); found != adjusted.end()) {
             std::vector<CatalogEntry> kept;
+            const auto variant = InstalledRuntimeVariant::fromBundleRuntime(*runtime);
             for (const auto& entry : found->second) {
-                if (!rules.adjustEntryForEmbeddedRuntime) {
-                    continue;
-                }
-                if (auto changed = rules.adjustEntryForEmbeddedRuntime(entry, *runtime)) {
+                auto changed = rules.adjustEntryForEmbeddedRuntime
+                                   ? rules.adjustEntryForEmbeddedRuntime(entry, *runtime)
+                                   : runtimeVariantCatalogEntry(entry, variant);
+                if (changed) {
                     kept.push_back(std::move(*changed));
                 }
             }

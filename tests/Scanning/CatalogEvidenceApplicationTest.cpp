@@ -6,6 +6,7 @@
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplication.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 
 namespace veltrane {
@@ -436,14 +437,16 @@ TEST(CatalogEvidenceApplicationTest, ArtifactContinuityRules) {
     artifact.architecture = A::arm64;
     artifact.downloadURL = url("https://example.com/a.zip");
     artifact.version = "2.0";
-    const PreviousOfferFacts previous{artifact.downloadURL, A::arm64, false};
-    EXPECT_TRUE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.0", std::nullopt));
-    EXPECT_FALSE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.1", std::nullopt));
+    AppInventoryItem previous;
+    previous.updateDownloadURL = artifact.downloadURL;
+    const auto recorded = [&](const std::optional<std::string>& offeredVersion) {
+        return isRecordedUpdateArtifact(artifact, VeltraneArchitecture::arm64, previous, A::arm64,
+                                        false, offeredVersion, std::nullopt);
+    };
+    EXPECT_TRUE(recorded("2.0"));
+    EXPECT_FALSE(recorded("2.1"));
     artifact.disposition = UpdateArtifactDisposition::reviewFirst;
-    EXPECT_FALSE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.0", std::nullopt));
+    EXPECT_FALSE(recorded("2.0"));
 }
 
 // The failures are read under the identifiers the providers themselves report.

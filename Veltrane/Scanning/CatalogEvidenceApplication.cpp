@@ -8,6 +8,7 @@
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Scanning/CatalogEvidenceCaskOwnership.h"
 #include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
 #include "Veltrane/Services/BundlePaths.h"
@@ -124,6 +125,7 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
     context.runtimeArchitecture = scanner.runtimeArchitecture;
     context.ruleEnvironment = scanner.inspector.ruleEnvironment;
     context.rules.resolveCatalogUpdate = scanner.inspector.resolveCatalogUpdate;
+    context.applicableCatalogEntries = scanner.inspector.applicableCatalogEntries;
     context.publishers = scanner.inspector.publishers;
     if (const auto& google =
             scanner.inspector.publisherRules.googleSoftwareUpdateProductFromTicketStores) {
@@ -432,6 +434,11 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     InstallationSourceDecision source{row.source, false};
     if (rules.resolveInstallationSource && row.source != Source::system) {
         source = rules.resolveInstallationSource(row, adjusted);
+    } else if (!rules.resolveInstallationSource) {
+        const auto ownership = homebrewCaskOwnershipSource(
+            row.source, row.path, row.bundleIdentifier, row.version, row.build, row.signingStatus,
+            row.teamIdentifier, adjusted, context.applicableCatalogEntries);
+        source = {ownership.source, ownership.appStoreKept};
     }
     row.source = source.source;
     values.resolvedSource = source.source;

@@ -149,7 +149,8 @@ struct CatalogEvidenceRules {
         const std::string& bundlePath, const std::optional<std::string>& googleProductID,
         const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries)>
         resolveCatalogUpdate;
-    // The row's installation source. Empty: the row's source, no conflict.
+    // The row's installation source. Empty: the Homebrew cask ownership of the copy
+    // (`homebrewCaskOwnershipSource` over the context's applicable entries).
     std::function<InstallationSourceDecision(const Row&, const CatalogEntriesByKey&)>
         resolveInstallationSource;
     // The entry's identity matches this copy. Empty: the expected bundle and team identifiers
@@ -243,6 +244,12 @@ struct CatalogEvidenceApplicationContext {
     // Gives the check time written into rows.
     std::reference_wrapper<const Clock> clock = systemClock();
     CatalogEvidenceRules rules;
+    // The entries under a bundle identifier that apply to the installed identity. Empty: none, so
+    // no cask claims a copy.
+    std::function<std::vector<CatalogEntry>(const std::string& bundleIdentifier,
+                                            const std::optional<std::string>& teamIdentifier,
+                                            const CatalogEntriesByKey& entries)>
+        applicableCatalogEntries;
     // The publisher modules, asked by bundle identifier at their points of the application.
     // Null: no publisher module.
     std::shared_ptr<const PublisherRuleRegistry> publishers;

@@ -369,6 +369,36 @@ TEST(CatalogEvidenceApplicationTest, ReceiptConflictEndsAsAnAppStoreSourceConfli
     EXPECT_EQ(row.updateCheckError, std::string(ce::sourceConflictMessage));
 }
 
+// Without an injected source rule the copy's source comes from the Homebrew cask evidence.
+TEST(CatalogEvidenceApplicationTest, CaskReceiptsDecideTheSourceOfTheCopy) {
+    Fixture fixture;
+    fixture.selected = evidence(UpdateEvidence::Claim::updateAvailable, Status::updateAvailable);
+    fixture.context.applicableCatalogEntries = [](const std::string& bundleIdentifier,
+                                                  const std::optional<std::string>&,
+                                                  const CatalogEntriesByKey& entries) {
+        const auto found = entries.find(bundleIdentifier);
+        return found == entries.end() ? std::vector<CatalogEntry>{} : found->second;
+    };
+    auto cask = offerEntry("2.0", "https://example.com/Tool-2.0.zip");
+    cask.provider = CatalogEntry::Provider::homebrewCask;
+    cask.updateChannel = Channel::homebrewCask;
+    cask.homebrewCaskToken = "tool";
+    cask.hasLiveHomebrewCaskReceipt = true;
+    cask.expectedBundleIdentifier = "com.example.tool";
+    cask.expectedTeamIdentifier = "ABCDE12345";
+    cask.homebrewCaskVersion = "9.0";
+
+    AppInventoryItem appStore = directItem();
+    appStore.source = Source::appStore;
+    const auto kept = fixture.apply(appStore, {{"com.example.tool", {cask}}});
+    EXPECT_EQ(kept.source, Source::appStore);
+    EXPECT_EQ(kept.updateStatus, Status::sourceConflict);
+
+    // The receipt records the installed version of this signed copy: Homebrew owns it.
+    cask.homebrewCaskVersion = "1.0";
+    EXPECT_EQ(fixture.apply(appStore, {{"com.example.tool", {cask}}}).source, Source::homebrew);
+}
+
 TEST(CatalogEvidenceApplicationTest, HomebrewReceiptWithoutAReleaseIsUnknownWithItsOldCheckTime) {
     Fixture fixture;
     fixture.selected = evidence(UpdateEvidence::Claim::current, Status::current);

@@ -30,6 +30,40 @@ constexpr std::string_view oneDriveBundleIdentifier = "com.microsoft.OneDrive";
 constexpr std::string_view braveBundleIdentifier = "com.brave.Browser";
 constexpr std::string_view officeBusinessProCaskToken = "microsoft-office-businesspro";
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Case-insensitive equality with an ASCII identifier. The rules run for every candidate entry of
+// every item, so an ASCII text (every real bundle identifier) is compared in place; any other text
+// takes the full Unicode comparison.
+bool equalsIdentifierIgnoringCase(std::string_view text, std::string_view identifier) {
+    if (!isASCII(text)) {
+        return text::equalsIgnoringCase(text, identifier);
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return text.size() == identifier.size() &&
+           std::equal(text.begin(), text.end(), identifier.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Every application of the AutoUpdate table has an identifier under this prefix, so an ASCII
+// identifier without it is refused before the lower-cased copy is made.
+constexpr std::string_view microsoftIdentifierPrefix = "com.microsoft.";
+
+bool isMicrosoftAutoUpdateApplication(std::string_view bundleIdentifier) {
+    if (isASCII(bundleIdentifier) &&
+        (bundleIdentifier.size() < microsoftIdentifierPrefix.size() ||
+         !equalsIdentifierIgnoringCase(bundleIdentifier.substr(0, microsoftIdentifierPrefix.size()),
+                                       microsoftIdentifierPrefix))) {
+        return false;
+    }
+    return microsoftAutoUpdateApplicationTable().contains(text::lowercased(bundleIdentifier));
+}
+
 // A pattern that cannot be evaluated counts as not matching.
 bool matchesPattern(const Regex& pattern, std::string_view text) {
     try {
@@ -475,8 +509,7 @@ bool autoUpdatingCaskAddsBuildNumber(std::string_view installedVersion,
 
 bool microsoftBuildMatchesOffer(std::string_view offer, std::string_view bundleIdentifier,
                                 std::string_view installedBuild) {
-    if (!microsoftAutoUpdateApplicationTable().contains(text::lowercased(bundleIdentifier)) ||
-        offer.empty() || installedBuild.empty()) {
+    if (offer.empty() || installedBuild.empty() || !isMicrosoftAutoUpdateApplication(bundleIdentifier)) {
         return false;
     }
     if (offer == installedBuild) {
@@ -561,7 +594,7 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
     if (bundleIdentifier == cascadeurBundleIdentifier && !isCascadeurYearVersion(installedVersion)) {
         return Status::unknown;
     }
-    if (text::equalsIgnoringCase(bundleIdentifier, parsecBundleIdentifier) &&
+    if (equalsIdentifierIgnoringCase(bundleIdentifier, parsecBundleIdentifier) &&
         !matchesPattern(parsecVersionPattern(), installedVersion)) {
         return Status::unknown;
     }
@@ -576,7 +609,7 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
             fxFactoryStatus(publishers, bundleIdentifier, installedVersion, installedBuild, *entry)) {
         return *decided;
     }
-    if (text::equalsIgnoringCase(bundleIdentifier, androidStudioBundleIdentifier)) {
+    if (equalsIdentifierIgnoringCase(bundleIdentifier, androidStudioBundleIdentifier)) {
         return androidStudioStatus(installedBuild, *entry);
     }
     if (const auto decided = obsidianStatus(publishers, bundleIdentifier, *entry)) {
@@ -592,7 +625,7 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
         (entry->latestVersion || entry->latestBuild)) {
         return Status::current;
     }
-    if (text::equalsIgnoringCase(bundleIdentifier, oneDriveBundleIdentifier) &&
+    if (equalsIdentifierIgnoringCase(bundleIdentifier, oneDriveBundleIdentifier) &&
         entry->latestVersion &&
         oneDriveOfferIsInstalledRelease(installedVersion, installedBuild, *entry->latestVersion)) {
         return Status::current;
@@ -625,7 +658,7 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
         !matchesPattern(dateStampedCaskVersionPattern(), installedVersion)) {
         return Status::unknown;
     }
-    if (text::equalsIgnoringCase(bundleIdentifier, braveBundleIdentifier)) {
+    if (equalsIdentifierIgnoringCase(bundleIdentifier, braveBundleIdentifier)) {
         if (const auto decided = braveStatus(installedVersion, installedBuild, *entry)) {
             return *decided;
         }

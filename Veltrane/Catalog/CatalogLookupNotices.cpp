@@ -40,7 +40,13 @@ bool isVerifiableTeamIdentifier(std::string_view teamIdentifier) {
 std::optional<URL> preferredDownloadURL(const std::vector<URL>& urls,
                                         VeltraneArchitecture architecture) {
     const auto found = std::find_if(urls.begin(), urls.end(), [&](const URL& url) {
-        return assetNameSuitsArchitecture(url, architecture);
+        // The file name percent-decoded once, as the server names the file.
+        const AssetNameArchitectures named = inferArchitectureFromAssetName(url.lastPathComponent());
+        if (named.namesUniversal || named.namesAppleSilicon == named.namesIntel) {
+            return true;
+        }
+        return named.namesAppleSilicon ? architecture == VeltraneArchitecture::arm64
+                                       : architecture == VeltraneArchitecture::x86_64;
     });
     if (found == urls.end()) {
         return std::nullopt;

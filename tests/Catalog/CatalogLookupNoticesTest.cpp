@@ -74,6 +74,8 @@ TEST(CatalogLookupNoticesTest, PreferredDownloadForTheArchitecture) {
     EXPECT_EQ(choose({"app-arm64.dmg", "app.dmg"}, A::unknown), "app.dmg");
     EXPECT_EQ(choose({"app-arm64.dmg", "app%20universal.zip"}, A::x86_64), "app universal.zip");
     EXPECT_EQ(choose({}, A::arm64), std::nullopt);
+    // Decoded once: an escaped "%" stays a "%", so this name names no architecture.
+    EXPECT_EQ(choose({"app%252Darm64.dmg"}, A::x86_64), "app%2Darm64.dmg");
 }
 
 TEST(CatalogLookupNoticesTest, ReleaseURLMustBelongToTheRepository) {

@@ -30,9 +30,9 @@ struct Judgement {
 };
 
 std::vector<Judgement> makeJudgements(std::size_t count) {
-    static const char* const publishers[] = {
-        "com.nekki.cascadeur", "tv.parsec.www",      "com.google.android.studio",
-        "md.obsidian",         "com.microsoft.OneDrive", "com.brave.Browser"};
+    static const char* const publishers[] = {"com.nekki.cascadeur",       "tv.parsec.www",
+                                             "com.google.android.studio", "md.obsidian",
+                                             "com.microsoft.OneDrive",    "com.brave.Browser"};
     std::vector<Judgement> judgements;
     judgements.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
@@ -72,8 +72,8 @@ const std::vector<Judgement>& judgements() {
 void reportPerOperation(benchmark::State& state, std::size_t allocations) {
     const double operations =
         static_cast<double>(state.iterations()) * static_cast<double>(judgements().size());
-    state.counters["per_op"] = benchmark::Counter(operations, benchmark::Counter::kIsRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["per_op"] =
+        benchmark::Counter(operations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_op"] = static_cast<double>(allocations) / operations;
 }
 

@@ -8,8 +8,7 @@ namespace veltrane {
 namespace {
 
 constexpr std::string_view audioPluginKind = "audio_plugin";
-constexpr std::array<std::string_view, 3> knownKinds = {"application", "audio_plugin",
-                                                        "component"};
+constexpr std::array<std::string_view, 3> knownKinds = {"application", "audio_plugin", "component"};
 constexpr std::array<std::string_view, 5> knownAudioFormats = {"AU", "VST", "VST3", "CLAP", "AAX"};
 
 template <std::size_t Count>

@@ -4,7 +4,8 @@
 
 namespace veltrane {
 
-bool isHostedTeamsReleaseEntry(const CatalogEntry& entry, std::string_view microsoftTeamIdentifier) {
+bool isHostedTeamsReleaseEntry(const CatalogEntry& entry,
+                               std::string_view microsoftTeamIdentifier) {
     return !microsoftTeamIdentifier.empty() && entry.provider == CatalogEntry::Provider::hosted &&
            entry.updateChannel == AppInventoryItem::UpdateChannel::microsoftTeams &&
            entry.expectedBundleIdentifier &&

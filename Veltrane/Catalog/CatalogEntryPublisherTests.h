@@ -26,8 +26,8 @@ using BlackmagicOwnershipConfirmation =
 
 // A Blackmagic entry whose update policy carries an installer ownership record that `confirms`
 // accepts for the item. An empty `confirms` accepts nothing.
-[[nodiscard]] bool confirmsBlackmagicInstallerOwnership(const CatalogEntry& entry,
-                                                        const AppInventoryItem& item,
-                                                        const BlackmagicOwnershipConfirmation& confirms);
+[[nodiscard]] bool
+confirmsBlackmagicInstallerOwnership(const CatalogEntry& entry, const AppInventoryItem& item,
+                                     const BlackmagicOwnershipConfirmation& confirms);
 
 } // namespace veltrane

@@ -31,8 +31,7 @@ sourceStatusNoticeMap(const std::vector<SourceStatusNotice>& notices) {
 bool isVerifiableTeamIdentifier(std::string_view teamIdentifier) {
     const std::string team = text::uppercased(text::trimmed(teamIdentifier));
     constexpr std::size_t teamIdentifierLength = 10;
-    return team.size() == teamIdentifierLength &&
-           std::all_of(team.begin(), team.end(), [](char c) {
+    return team.size() == teamIdentifierLength && std::all_of(team.begin(), team.end(), [](char c) {
                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
            });
 }
@@ -41,7 +40,8 @@ std::optional<URL> preferredDownloadURL(const std::vector<URL>& urls,
                                         VeltraneArchitecture architecture) {
     const auto found = std::find_if(urls.begin(), urls.end(), [&](const URL& url) {
         // The file name percent-decoded once, as the server names the file.
-        const AssetNameArchitectures named = inferArchitectureFromAssetName(url.lastPathComponent());
+        const AssetNameArchitectures named =
+            inferArchitectureFromAssetName(url.lastPathComponent());
         if (named.namesUniversal || named.namesAppleSilicon == named.namesIntel) {
             return true;
         }

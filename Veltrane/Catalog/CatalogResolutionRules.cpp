@@ -294,15 +294,14 @@ CatalogResolutionRules CatalogResolutionRules::defaults() {
         return std::optional<std::string>{};
     };
     // Without configured publisher team identifiers their rules stay off.
-    rules.vendorRuleUpdateStatus = [](AppInventoryItem::UpdateChannel channel,
-                                      std::string_view bundleIdentifier,
-                                      std::string_view installedVersion,
-                                      std::string_view installedBuild,
-                                      const std::optional<CatalogEntry>& entry) {
-        return veltrane::vendorRuleUpdateStatus(VendorReleaseRuleConfiguration{}, channel,
-                                                bundleIdentifier,
-                                      installedVersion, installedBuild, entry);
-    };
+    rules.vendorRuleUpdateStatus =
+        [](AppInventoryItem::UpdateChannel channel, std::string_view bundleIdentifier,
+           std::string_view installedVersion, std::string_view installedBuild,
+           const std::optional<CatalogEntry>& entry) {
+            return veltrane::vendorRuleUpdateStatus(VendorReleaseRuleConfiguration{}, channel,
+                                                    bundleIdentifier, installedVersion,
+                                                    installedBuild, entry);
+        };
     rules.catalogEntryTrailsInstalledCopy = veltrane::catalogEntryTrailsInstalledCopy;
     rules.updateEvidence = defaultUpdateEvidence;
     rules.overlaying = [](const CatalogEntry&, const CatalogEntry& overlay,

@@ -110,8 +110,7 @@ bool isHomebrewCaskEntry(const CatalogEntry& entry) {
 }
 
 // Splits at `separator`, dropping empty pieces; at most one split when `once`.
-std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator,
-                                                 bool once) {
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator, bool once) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -169,7 +168,8 @@ std::optional<std::string> normalisedCaskVersion(std::string_view text) {
 
 // The receipt's and the offer's cask versions, normalised; none when either is missing or one
 // of them is the moving "latest" version, which no comparison can judge.
-std::optional<std::pair<std::string, std::string>> comparableCaskVersions(const CatalogEntry& entry) {
+std::optional<std::pair<std::string, std::string>>
+comparableCaskVersions(const CatalogEntry& entry) {
     if (!isHomebrewCaskEntry(entry) || !entry.homebrewCaskVersion || !entry.latestVersion) {
         return std::nullopt;
     }
@@ -185,9 +185,9 @@ std::optional<std::pair<std::string, std::string>> comparableCaskVersions(const 
 // Installed versions and builds that read as one release through the publisher's leading-"1"
 // build numbering are recognised by the publisher-trust rules; until those exist no pair is, so
 // the generic comparisons decide.
-bool matchesLeadingOneBuildEquivalence(std::string_view /*installedVersion*/,
-                                       std::string_view /*installedBuild*/,
-                                       const std::vector<std::optional<std::string>>& /*candidates*/) {
+bool matchesLeadingOneBuildEquivalence(
+    std::string_view /*installedVersion*/, std::string_view /*installedBuild*/,
+    const std::vector<std::optional<std::string>>& /*candidates*/) {
     return false;
 }
 
@@ -206,9 +206,10 @@ std::optional<Status> fxFactoryStatus(const VendorReleaseRuleConfiguration& publ
                                       std::string_view bundleIdentifier,
                                       std::string_view installedVersion,
                                       std::string_view installedBuild, const CatalogEntry& entry) {
-    if (bundleIdentifier != fxFactoryBundleIdentifier || publishers.fxFactoryTeamIdentifier.empty() ||
-        entry.expectedTeamIdentifier != publishers.fxFactoryTeamIdentifier || !entry.latestVersion ||
-        !entry.latestBuild) {
+    if (bundleIdentifier != fxFactoryBundleIdentifier ||
+        publishers.fxFactoryTeamIdentifier.empty() ||
+        entry.expectedTeamIdentifier != publishers.fxFactoryTeamIdentifier ||
+        !entry.latestVersion || !entry.latestBuild) {
         return std::nullopt;
     }
     const std::string& version = *entry.latestVersion;
@@ -224,7 +225,8 @@ std::optional<Status> fxFactoryStatus(const VendorReleaseRuleConfiguration& publ
         !isCalendarDateVersion(installedBuild.substr(installedPrefix.size()))) {
         return Status::unknown;
     }
-    return AppVersionComparator::compare(build, installedBuild) == ComparisonResult::orderedDescending
+    return AppVersionComparator::compare(build, installedBuild) ==
+                   ComparisonResult::orderedDescending
                ? Status::updateAvailable
                : Status::current;
 }
@@ -418,8 +420,9 @@ bool reviewedEquivalenceMatchesOffer(std::string_view installedVersion,
         if (installedValue.empty() || catalogValue.empty()) {
             continue;
         }
-        const bool applies = versionsEqual(installedValue, installedVersion) ||
-                             (!installedBuild.empty() && versionsEqual(installedValue, installedBuild));
+        const bool applies =
+            versionsEqual(installedValue, installedVersion) ||
+            (!installedBuild.empty() && versionsEqual(installedValue, installedBuild));
         if (applies && std::any_of(offers.begin(), offers.end(), [&](const std::string& offer) {
                 return versionsEqual(catalogValue, offer);
             })) {
@@ -509,7 +512,8 @@ bool autoUpdatingCaskAddsBuildNumber(std::string_view installedVersion,
 
 bool microsoftBuildMatchesOffer(std::string_view offer, std::string_view bundleIdentifier,
                                 std::string_view installedBuild) {
-    if (offer.empty() || installedBuild.empty() || !isMicrosoftAutoUpdateApplication(bundleIdentifier)) {
+    if (offer.empty() || installedBuild.empty() ||
+        !isMicrosoftAutoUpdateApplication(bundleIdentifier)) {
         return false;
     }
     if (offer == installedBuild) {
@@ -591,7 +595,8 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
         return Status::unknown;
     }
     // Publisher numbering: each rule compares the bundle identifier before anything else.
-    if (bundleIdentifier == cascadeurBundleIdentifier && !isCascadeurYearVersion(installedVersion)) {
+    if (bundleIdentifier == cascadeurBundleIdentifier &&
+        !isCascadeurYearVersion(installedVersion)) {
         return Status::unknown;
     }
     if (equalsIdentifierIgnoringCase(bundleIdentifier, parsecBundleIdentifier) &&
@@ -605,8 +610,8 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
             return *decided;
         }
     }
-    if (const auto decided =
-            fxFactoryStatus(publishers, bundleIdentifier, installedVersion, installedBuild, *entry)) {
+    if (const auto decided = fxFactoryStatus(publishers, bundleIdentifier, installedVersion,
+                                             installedBuild, *entry)) {
         return *decided;
     }
     if (equalsIdentifierIgnoringCase(bundleIdentifier, androidStudioBundleIdentifier)) {
@@ -665,8 +670,8 @@ vendorRuleUpdateStatus(const VendorReleaseRuleConfiguration& publishers, Channel
     }
 
     // Generic comparisons.
-    const bool bothBuilds = entry->latestBuild && !entry->latestBuild->empty() &&
-                            !installedBuild.empty();
+    const bool bothBuilds =
+        entry->latestBuild && !entry->latestBuild->empty() && !installedBuild.empty();
     if (channel == Channel::sparkle && entry->updateChannel == Channel::sparkle && bothBuilds) {
         return compareBuilds(*entry->latestBuild, installedBuild) ==
                        ComparisonResult::orderedDescending

@@ -8,16 +8,16 @@
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
+#include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
 #include "Veltrane/Scanning/CatalogEvidenceCaskOwnership.h"
 #include "Veltrane/Scanning/CatalogEvidenceChecks.h"
-#include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
-#include "Veltrane/Vendors/Maxon/MaxonRules.h"
 #include "Veltrane/Vendors/Dropbox/DropboxRules.h"
 #include "Veltrane/Vendors/FuseT/FuseTRules.h"
+#include "Veltrane/Vendors/Maxon/MaxonRules.h"
 
 namespace veltrane {
 

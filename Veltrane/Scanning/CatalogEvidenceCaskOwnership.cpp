@@ -44,7 +44,8 @@ bool bundleIdentifiersAgree(const std::optional<std::string>& expected,
     return expectedKey == installedKey;
 }
 
-bool receiptVersionMatches(const CatalogEntry& receipt, const std::vector<const CatalogEntry*>& matching,
+bool receiptVersionMatches(const CatalogEntry& receipt,
+                           const std::vector<const CatalogEntry*>& matching,
                            std::string_view installedVersion, std::string_view installedBuild) {
     if (!receipt.homebrewCaskVersion || receipt.homebrewCaskVersion->empty()) {
         return false;
@@ -105,16 +106,17 @@ bool caskReceiptMatchesInstalledCopy(const std::vector<CatalogEntry>& receiptEnt
     if (matching.empty()) {
         return false;
     }
-    return std::any_of(receiptEntries.begin(), receiptEntries.end(), [&](const CatalogEntry& receipt) {
-        return receiptVersionMatches(receipt, matching, installedVersion, installedBuild);
-    });
+    return std::any_of(
+        receiptEntries.begin(), receiptEntries.end(), [&](const CatalogEntry& receipt) {
+            return receiptVersionMatches(receipt, matching, installedVersion, installedBuild);
+        });
 }
 
 HomebrewCaskOwnership homebrewCaskOwnershipSource(
     Source source, std::string_view path, const std::string& bundleIdentifier,
-    std::string_view installedVersion, std::string_view installedBuild,
-    SigningStatus signingStatus, const std::optional<std::string>& teamIdentifier,
-    const CatalogEntriesByKey& entries, const ApplicableCatalogEntriesLookup& applicable) {
+    std::string_view installedVersion, std::string_view installedBuild, SigningStatus signingStatus,
+    const std::optional<std::string>& teamIdentifier, const CatalogEntriesByKey& entries,
+    const ApplicableCatalogEntriesLookup& applicable) {
     if (source == Source::system) {
         return {Source::system, false};
     }

@@ -33,7 +33,9 @@ struct HomebrewCaskOwnership {
 
 // The entry's cask token trimmed and lower-cased; "" when it has none.
 [[nodiscard]] std::string caskTokenGroupingKey(const CatalogEntry& entry);
-[[nodiscard]] inline bool hasCaskTokenKey(std::string_view key) { return !key.empty(); }
+[[nodiscard]] inline bool hasCaskTokenKey(std::string_view key) {
+    return !key.empty();
+}
 
 // Whether a receipt of the cask group records the installed version of a signed copy whose team
 // and bundle identifier an entry of the group expects.

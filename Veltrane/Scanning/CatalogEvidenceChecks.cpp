@@ -38,7 +38,8 @@ std::string resolvedBundlePath(std::string_view path) {
 
 } // namespace
 
-InstalledRuntimeVariant InstalledRuntimeVariant::fromBundleRuntime(const BundleRuntimeInfo& runtime) {
+InstalledRuntimeVariant
+InstalledRuntimeVariant::fromBundleRuntime(const BundleRuntimeInfo& runtime) {
     InstalledRuntimeVariant variant;
     if (!runtime.dosBoxRuntime) {
         variant.acceptsAnyRuntimeBuild = true;
@@ -131,9 +132,11 @@ bool catalogDownloadOfferStands(Status updateStatus, std::string_view installedV
 }
 
 bool isRecordedUpdateArtifact(const UpdateArtifact& artifact,
-                              VeltraneArchitecture runtimeArchitecture, const AppInventoryItem& item,
+                              VeltraneArchitecture runtimeArchitecture,
+                              const AppInventoryItem& item,
                               const std::optional<UpdateArtifactArchitecture>& selectedArchitecture,
-                              bool acceptsUniversal, const std::optional<std::string>& offeredVersion,
+                              bool acceptsUniversal,
+                              const std::optional<std::string>& offeredVersion,
                               const std::optional<std::string>& offeredBuild) {
     using Arch = UpdateArtifactArchitecture;
     if (!isDownloadable(artifact) || !runsNatively(artifact.architecture, runtimeArchitecture) ||
@@ -170,9 +173,10 @@ bool isBoom3DCaskInstallationEntry(const CatalogEntry& entry, const AppInventory
         return false;
     }
     const std::string installed = resolvedBundlePath(item.path);
-    return std::any_of(entry.homebrewCaskApplicationArtifactPaths.begin(),
-                       entry.homebrewCaskApplicationArtifactPaths.end(),
-                       [&](const std::string& path) { return resolvedBundlePath(path) == installed; });
+    return std::any_of(
+        entry.homebrewCaskApplicationArtifactPaths.begin(),
+        entry.homebrewCaskApplicationArtifactPaths.end(),
+        [&](const std::string& path) { return resolvedBundlePath(path) == installed; });
 }
 
 std::optional<CatalogEvidenceOrigin> evidenceOriginForEntry(const CatalogEntry& entry,

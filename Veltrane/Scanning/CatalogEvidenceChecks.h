@@ -30,7 +30,8 @@ struct InstalledRuntimeVariant {
     std::optional<bool> isOsfreeBuild;
 
     // The variant of a bundle from what was read of it.
-    [[nodiscard]] static InstalledRuntimeVariant fromBundleRuntime(const BundleRuntimeInfo& runtime);
+    [[nodiscard]] static InstalledRuntimeVariant
+    fromBundleRuntime(const BundleRuntimeInfo& runtime);
 };
 
 // Whether a download's file name fits the installed runtime variant: an "osfree" mark agrees
@@ -57,11 +58,12 @@ runtimeVariantCatalogEntry(const CatalogEntry& entry, const InstalledRuntimeVari
 // Whether an artifact is the one the item recorded: downloadable and native to the runtime, the
 // item's download, an architecture that fits the recorded selection, and the offered version and
 // build where both sides name them.
-[[nodiscard]] bool isRecordedUpdateArtifact(
-    const UpdateArtifact& artifact, VeltraneArchitecture runtimeArchitecture,
-    const AppInventoryItem& item, const std::optional<UpdateArtifactArchitecture>& selectedArchitecture,
-    bool acceptsUniversal, const std::optional<std::string>& offeredVersion,
-    const std::optional<std::string>& offeredBuild);
+[[nodiscard]] bool
+isRecordedUpdateArtifact(const UpdateArtifact& artifact, VeltraneArchitecture runtimeArchitecture,
+                         const AppInventoryItem& item,
+                         const std::optional<UpdateArtifactArchitecture>& selectedArchitecture,
+                         bool acceptsUniversal, const std::optional<std::string>& offeredVersion,
+                         const std::optional<std::string>& offeredBuild);
 
 // True without an entry or without its latest version; otherwise whether `version` is newer.
 [[nodiscard]] bool isNewerThanEntryLatestVersion(std::string_view version,
@@ -74,8 +76,8 @@ runtimeVariantCatalogEntry(const CatalogEntry& entry, const InstalledRuntimeVari
 
 // The item's evidence origin under the entry's evidence providers; none when the entry names no
 // provider.
-[[nodiscard]] std::optional<CatalogEvidenceOrigin> evidenceOriginForEntry(const CatalogEntry& entry,
-                                                                          const AppInventoryItem& item);
+[[nodiscard]] std::optional<CatalogEvidenceOrigin>
+evidenceOriginForEntry(const CatalogEntry& entry, const AppInventoryItem& item);
 
 // A beta release that is shown but not acted on.
 [[nodiscard]] AppReleaseMetadata betaReleaseMetadata(std::optional<std::string_view> version);
@@ -85,7 +87,8 @@ runtimeVariantCatalogEntry(const CatalogEntry& entry, const InstalledRuntimeVari
                                                     const std::string& key);
 
 // The text trimmed of white space and line breaks; none when absent or nothing is left.
-[[nodiscard]] inline std::optional<std::string> trimmedNonEmpty(std::optional<std::string_view> text) {
+[[nodiscard]] inline std::optional<std::string>
+trimmedNonEmpty(std::optional<std::string_view> text) {
     return trimmedNonBlank(text);
 }
 

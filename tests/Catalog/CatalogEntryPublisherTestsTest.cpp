@@ -1,7 +1,8 @@
+#include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
+
 #include <gtest/gtest.h>
 
 #include "Veltrane/Catalog/AudioPluginSupport.h"
-#include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 
 namespace veltrane {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CatalogLookupNotices.h"
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
@@ -50,13 +50,13 @@ TEST(CatalogLookupNoticesTest, VerifiableIdentityNeedsAWellFormedTeam) {
     EXPECT_TRUE(verifiable("  abcde12345\n"));
     EXPECT_FALSE(verifiable("ABCDE1234"));
     EXPECT_FALSE(verifiable("ABCD-12345"));
-    EXPECT_FALSE(hasVerifiableApplicationIdentity(std::vector<Identity>{{"com.other", "ABCDE12345"}},
-                                                  "com.example.app"));
+    EXPECT_FALSE(hasVerifiableApplicationIdentity(
+        std::vector<Identity>{{"com.other", "ABCDE12345"}}, "com.example.app"));
 }
 
 TEST(CatalogLookupNoticesTest, PreferredDownloadForTheArchitecture) {
-    const auto choose = [](std::vector<std::string_view> names, VeltraneArchitecture architecture)
-        -> std::optional<std::string> {
+    const auto choose = [](std::vector<std::string_view> names,
+                           VeltraneArchitecture architecture) -> std::optional<std::string> {
         std::vector<URL> urls;
         for (const auto name : names) {
             urls.push_back(url("https://example.com/download/" + std::string(name)));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CorroboratedArtifacts.h"
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
@@ -52,7 +52,8 @@ TEST(CorroboratedArtifactsTest, BaseWithoutArtifactsGetsTheWitnessDownload) {
     EXPECT_TRUE(artifact.isGitHubReleaseSource);
     EXPECT_EQ(artifact.disposition, UpdateArtifactDisposition::automatic);
     EXPECT_FALSE(artifact.requiresAssistedInstall);
-    EXPECT_EQ(artifact.evidence, (std::set{Evidence::reviewedCatalog, Evidence::githubPublishedDigest}));
+    EXPECT_EQ(artifact.evidence,
+              (std::set{Evidence::reviewedCatalog, Evidence::githubPublishedDigest}));
 }
 
 TEST(CorroboratedArtifactsTest, ReplacesEverySameNamedArtifactAndKeepsWhatWasKnown) {
@@ -90,7 +91,8 @@ TEST(CorroboratedArtifactsTest, ReplacesEverySameNamedArtifactAndKeepsWhatWasKno
 TEST(CorroboratedArtifactsTest, MalformedDigestAndFileNameArchitectures) {
     CatalogEntry base;
     base.updateArtifacts = {artifactAt("https://example.com/Other.zip", Arch::x86_64)};
-    CatalogEntry witness = witnessFor("https://github.com/o/r/releases/download/v2/App-universal.zip");
+    CatalogEntry witness =
+        witnessFor("https://github.com/o/r/releases/download/v2/App-universal.zip");
     witness.expectedUpdateSHA256 = std::string(63, 'a');
     const auto artifacts = corroboratedArtifacts(witness, base);
     ASSERT_EQ(artifacts.size(), 2U);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/VendorReleaseRules.h"
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
@@ -94,8 +94,8 @@ std::vector<Case> cases() {
 
         {"parsec plain version", Channel::sparkle, "tv.parsec.www", "1.2.3", "", entry("9.0"),
          Status::unknown},
-        {"parsec own numbering", Channel::sparkle, "TV.Parsec.WWW", "150-97c", "",
-         entry("150-98"), Status::updateAvailable},
+        {"parsec own numbering", Channel::sparkle, "TV.Parsec.WWW", "150-97c", "", entry("150-98"),
+         Status::updateAvailable},
         {"cascadeur year version", Channel::sparkle, "com.nekki.cascadeur", "2024.2.1", "",
          entry("2024.3"), Status::updateAvailable},
         {"cascadeur other numbering", Channel::sparkle, "com.nekki.cascadeur", "1.5", "",
@@ -107,8 +107,8 @@ std::vector<Case> cases() {
          "8.0.14.2024.05.01", fx("8.0.14.2024.06.01"), Status::updateAvailable},
         {"fxfactory installed build not dated", Channel::sparkle, "com.fxfactory.FxFactory",
          "8.0.14", "8014", fx("8.0.14.2024.06.01"), Status::unknown},
-        {"fxfactory older installed version", Channel::sparkle, "com.fxfactory.FxFactory",
-         "8.0.13", "8.0.13.2024.01.01", fx("8.0.14.2024.06.01"), Status::updateAvailable},
+        {"fxfactory older installed version", Channel::sparkle, "com.fxfactory.FxFactory", "8.0.13",
+         "8.0.13.2024.01.01", fx("8.0.14.2024.06.01"), Status::updateAvailable},
         {"fxfactory other team", Channel::sparkle, "com.fxfactory.FxFactory", "8.0.14", "8014",
          withTeam(entry("8.0.14", "8.0.14.2024.06.01"), "OTHERTEAM1"), Status::current},
 
@@ -142,8 +142,8 @@ std::vector<Case> cases() {
         {"unconfirmed cask build suffix", Channel::homebrewCask, "a.b", "9.9", "1402",
          unconfirmedCaskWithSuffix(), Status::current},
 
-        {"brave newer build of same version", Channel::sparkle, "com.brave.Browser",
-         "1.70.117", "170.116", entry("1.70.117", "170.117"), Status::updateAvailable},
+        {"brave newer build of same version", Channel::sparkle, "com.brave.Browser", "1.70.117",
+         "170.116", entry("1.70.117", "170.117"), Status::updateAvailable},
         {"brave without installed build", Channel::sparkle, "com.brave.Browser", "1.70.117", "",
          entry("1.70.117", "170.117"), Status::current},
         {"sparkle older build despite newer version", Channel::sparkle, "a.b", "2.0", "121",
@@ -168,8 +168,8 @@ TEST(VendorReleaseRulesTest, UnconfiguredPublisherTeamsSwitchTheirRulesOff) {
     EXPECT_EQ(vendorRuleUpdateStatus(configuredPublishers(), Channel::sparkle,
                                      "com.globaldelight.Boom3D", "2.0", "999", offer),
               Status::updateAvailable);
-    EXPECT_EQ(vendorRuleUpdateStatus({}, Channel::sparkle, "com.globaldelight.Boom3D", "2.0",
-                                     "999", offer),
+    EXPECT_EQ(vendorRuleUpdateStatus({}, Channel::sparkle, "com.globaldelight.Boom3D", "2.0", "999",
+                                     offer),
               Status::current);
 }
 
@@ -202,8 +202,8 @@ TEST(VendorReleaseRulesTest, CaskPredicates) {
     EXPECT_TRUE(reviewedEquivalenceMatchesOffer("5.0 (12)", "", equivalence));
     EXPECT_FALSE(reviewedEquivalenceMatchesOffer("4.0", "", equivalence));
 
-    EXPECT_TRUE(microsoftBuildMatchesOffer("24.171.0825.0003", "com.microsoft.Word",
-                                           "24171.0825.0003"));
+    EXPECT_TRUE(
+        microsoftBuildMatchesOffer("24.171.0825.0003", "com.microsoft.Word", "24171.0825.0003"));
     EXPECT_FALSE(
         microsoftBuildMatchesOffer("24.171.0825.0003", "com.example.app", "24171.0825.0003"));
 

@@ -1,3 +1,5 @@
+#include "Veltrane/Scanning/CatalogEvidenceApplication.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -5,7 +7,6 @@
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Platform/UserDefaults.h"
-#include "Veltrane/Scanning/CatalogEvidenceApplication.h"
 #include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 

@@ -1,8 +1,9 @@
+#include "Veltrane/Scanning/CatalogEvidenceCaskOwnership.h"
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Scanning/CatalogEvidenceCaskOwnership.h"
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -54,7 +55,8 @@ HomebrewCaskOwnership ownership(const Copy& copy, std::vector<CatalogEntry> entr
 TEST(CatalogEvidenceCaskOwnershipTest, SourceWithoutAClaim) {
     Copy system;
     system.source = Source::system;
-    EXPECT_EQ(ownership(system, {receipt("3.1.0")}), (HomebrewCaskOwnership{Source::system, false}));
+    EXPECT_EQ(ownership(system, {receipt("3.1.0")}),
+              (HomebrewCaskOwnership{Source::system, false}));
 
     // Cask candidates without any receipt, confirmation or artifact leave everything as it was.
     CatalogEntry discovery = receipt("3.1.0");
@@ -64,7 +66,8 @@ TEST(CatalogEvidenceCaskOwnershipTest, SourceWithoutAClaim) {
     EXPECT_EQ(ownership(appStore, {discovery}), (HomebrewCaskOwnership{Source::appStore, false}));
 
     // Live receipts that do not claim the copy keep an App Store item and say so.
-    EXPECT_EQ(ownership(appStore, {receipt("9.0")}), (HomebrewCaskOwnership{Source::appStore, true}));
+    EXPECT_EQ(ownership(appStore, {receipt("9.0")}),
+              (HomebrewCaskOwnership{Source::appStore, true}));
     EXPECT_EQ(ownership(Copy{}, {receipt("9.0")}), (HomebrewCaskOwnership{Source::direct, false}));
 }
 

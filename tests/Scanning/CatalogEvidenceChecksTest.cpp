@@ -1,8 +1,9 @@
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "tests/support/Sandbox.h"
 
 namespace veltrane {
@@ -57,7 +58,8 @@ TEST(CatalogEvidenceChecksTest, RuntimeVariantOsfreeBuilds) {
               (std::vector<std::string>{"DOSBox.dmg"}));
     EXPECT_EQ(fileNames(*runtimeVariantCatalogEntry(entry, {2, true, true})),
               (std::vector<std::string>{"DOSBox-osfree.dmg"}));
-    EXPECT_EQ(runtimeVariantCatalogEntry(entry, {2, true, std::nullopt})->updateArtifacts.size(), 2U);
+    EXPECT_EQ(runtimeVariantCatalogEntry(entry, {2, true, std::nullopt})->updateArtifacts.size(),
+              2U);
 
     entry.latestVersion = std::string("0.82.0-OSFree");
     EXPECT_EQ(runtimeVariantCatalogEntry(entry, {2, true, false}), std::nullopt);

@@ -29,8 +29,8 @@ TEST(VendorReleaseFormsTest, OneDriveBuildForm) {
 TEST(VendorReleaseFormsTest, AdGuardCaskBuilds) {
     const auto decide = [](std::string installedBuild, std::string offer,
                            std::string bundle = "com.adguard.mac.adguard") {
-        return adGuardCaskBuildDecision(bundle, std::string(" AdGuard "), "2.16.1",
-                                        installedBuild, offer);
+        return adGuardCaskBuildDecision(bundle, std::string(" AdGuard "), "2.16.1", installedBuild,
+                                        offer);
     };
     EXPECT_EQ(decide("1829", "2.16.1.1830"), Status::updateAvailable);
     EXPECT_EQ(decide("1830", "2.16.1.1830"), Status::current);

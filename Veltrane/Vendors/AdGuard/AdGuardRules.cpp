@@ -47,8 +47,9 @@ adGuardCaskBuildDecision(std::string_view bundleIdentifier,
     if (!isDigitRun(offeredBuild)) {
         return std::nullopt;
     }
-    return isHigherNumber(offeredBuild, installedBuild) ? AppInventoryItem::UpdateStatus::updateAvailable
-                                                        : AppInventoryItem::UpdateStatus::current;
+    return isHigherNumber(offeredBuild, installedBuild)
+               ? AppInventoryItem::UpdateStatus::updateAvailable
+               : AppInventoryItem::UpdateStatus::current;
 }
 
 } // namespace veltrane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
+#include "Veltrane/Catalog/VendorReleaseRules.h"
 #include "Veltrane/Packages/CargoPackageSource.h"
 #include "Veltrane/Packages/ComposerGlobalPackageSource.h"
 #include "Veltrane/Packages/GoPackageSource.h"
@@ -29,6 +31,10 @@ constexpr std::string_view dropboxTeamIdentifierName = "dropbox.teamIdentifier";
 constexpr std::string_view iStatMenusTeamIdentifierName = "iStatMenus.teamIdentifier";
 constexpr std::string_view dockerTeamIdentifierName = "docker.teamIdentifier";
 constexpr std::string_view dockerDownloadHostName = "docker.downloadHost";
+constexpr std::string_view fxFactoryTeamIdentifierName = "fxFactory.teamIdentifier";
+constexpr std::string_view obsidianTeamIdentifierName = "obsidian.teamIdentifier";
+constexpr std::string_view boom3DTeamIdentifierName = "boom3D.teamIdentifier";
+constexpr std::string_view microsoftTeamIdentifierName = "microsoft.teamIdentifier";
 
 const HostFacts& hostOf(const CompositionInputs& inputs) {
     if (inputs.host != nullptr) {
@@ -68,6 +74,20 @@ composeCatalogResolver(const CompositionInputs& inputs, const ScanContext& conte
         context.record(level, category, message);
     };
     resolver->publishers = composeResolutionPublishers(inputs.deployment);
+    VendorReleaseRuleConfiguration vendors;
+    vendors.fxFactoryTeamIdentifier = inputs.deployment.textOrEmpty(fxFactoryTeamIdentifierName);
+    vendors.obsidianTeamIdentifier = inputs.deployment.textOrEmpty(obsidianTeamIdentifierName);
+    vendors.boom3DTeamIdentifier = inputs.deployment.textOrEmpty(boom3DTeamIdentifierName);
+    resolver->rules.vendorRuleUpdateStatus =
+        [vendors](AppInventoryItem::UpdateChannel channel, std::string_view bundleIdentifier,
+                  std::string_view installedVersion, std::string_view installedBuild,
+                  const std::optional<CatalogEntry>& entry) {
+            return vendorRuleUpdateStatus(vendors, channel, bundleIdentifier, installedVersion,
+                                          installedBuild, entry);
+        };
+    resolver->rules.isHostedTeamsReleaseEntry =
+        [team = inputs.deployment.textOrEmpty(microsoftTeamIdentifierName)](
+            const CatalogEntry& entry) { return isHostedTeamsReleaseEntry(entry, team); };
     return resolver;
 }
 
@@ -150,7 +170,9 @@ const std::set<std::string, std::less<>>& deploymentSettingNames() {
             std::string(adobeTeamIdentifierName),      std::string(maxonTeamIdentifierName),
             std::string(zeroTierTeamIdentifierName),   std::string(dropboxTeamIdentifierName),
             std::string(iStatMenusTeamIdentifierName), std::string(dockerTeamIdentifierName),
-            std::string(dockerDownloadHostName),
+            std::string(dockerDownloadHostName),       std::string(fxFactoryTeamIdentifierName),
+            std::string(obsidianTeamIdentifierName),   std::string(boom3DTeamIdentifierName),
+            std::string(microsoftTeamIdentifierName),
         };
         const auto publishers = composePublisherRules(DeploymentSettings{});
         for (const auto& module : publishers->all()) {
@@ -223,6 +245,12 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
                                                   teamIdentifier, bundlePath, googleProductID,
                                                   appcastURL, entries);
         };
+    inspector.applicableCatalogEntries =
+        [resolver = product.catalogResolver](const std::string& bundleIdentifier,
+                                             const std::optional<std::string>& teamIdentifier,
+                                             const CatalogEntriesByKey& entries) {
+            return resolver->applicableCatalogEntries(bundleIdentifier, teamIdentifier, entries);
+        };
     return product;
 }
 
@@ -263,6 +291,8 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
 
     const ApplicationInspector& inspector = scanner.inspector;
     add("inspector.resolveCatalogUpdate", static_cast<bool>(inspector.resolveCatalogUpdate));
+    add("inspector.applicableCatalogEntries",
+        static_cast<bool>(inspector.applicableCatalogEntries));
     add("inspector.adobeCreativeCloudDesktopVersionProvider",
         static_cast<bool>(inspector.adobeCreativeCloudDesktopVersionProvider));
     add("inspector.fuseTInstalledVersionProvider",

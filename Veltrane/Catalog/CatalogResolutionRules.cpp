@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Catalog/VendorReleaseRules.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
@@ -14,56 +15,6 @@ namespace {
 
 bool versionsEqual(std::string_view a, std::string_view b) {
     return AppVersionComparator::compare(a, b) == ComparisonResult::orderedSame;
-}
-
-// Splits at `separator` at most once, dropping empty pieces.
-std::vector<std::string_view> splitOnce(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == separator) {
-        ++start;
-    }
-    const std::size_t position = text.find(separator, start);
-    if (position == std::string_view::npos) {
-        if (start < text.size()) {
-            pieces.push_back(text.substr(start));
-        }
-        return pieces;
-    }
-    if (position > start) {
-        pieces.push_back(text.substr(start, position - start));
-    }
-    if (position + 1 < text.size()) {
-        pieces.push_back(text.substr(position + 1));
-    }
-    return pieces;
-}
-
-// The version part of a cask version "1.2.3,456": trimmed, none when blank.
-std::optional<std::string> caskVersionHead(std::string_view text) {
-    const auto pieces = splitOnce(text, ',');
-    if (pieces.empty()) {
-        return std::nullopt;
-    }
-    return trimmedNonBlank(std::string(pieces.front()));
-}
-
-// The numeric version before a hyphen label: "1.2.3-beta,456" gives "1.2.3"; "1.2.3" none.
-std::optional<std::string> caskNumericVersion(std::string_view text) {
-    const auto head = caskVersionHead(text);
-    if (!head) {
-        return std::nullopt;
-    }
-    const auto pieces = splitOnce(*head, '-');
-    if (pieces.size() != 2) {
-        return std::nullopt;
-    }
-    static const Regex numericVersion(R"(^\d+(?:\.\d+)+$)");
-    std::string first = text::trimmed(pieces.front());
-    if (!numericVersion.matches(first)) {
-        return std::nullopt;
-    }
-    return first;
 }
 
 CatalogEntriesByKey unchangedEntries(std::string_view, std::string_view, AppInventoryItem::Source,
@@ -113,21 +64,6 @@ bool defaultEntryAcceptsInstalledIdentity(const CatalogEntry& entry,
         }
     }
     return true;
-}
-
-bool defaultTrailsInstalledCopy(std::string_view installedVersion, std::string_view installedBuild,
-                                const std::optional<CatalogEntry>& entry) {
-    if (!entry) {
-        return false;
-    }
-    if (entry->latestVersion && !installedVersion.empty() &&
-        AppVersionComparator::compare(*entry->latestVersion, installedVersion) ==
-            ComparisonResult::orderedAscending) {
-        return true;
-    }
-    return entry->latestBuild && !installedBuild.empty() &&
-           AppVersionComparator::compare(*entry->latestBuild, installedBuild) ==
-               ComparisonResult::orderedAscending;
 }
 
 struct ProviderStanding {
@@ -357,10 +293,16 @@ CatalogResolutionRules CatalogResolutionRules::defaults() {
     rules.adobeSAPCode = [](std::string_view, std::string_view) {
         return std::optional<std::string>{};
     };
+    // Without configured publisher team identifiers their rules stay off.
     rules.vendorRuleUpdateStatus =
-        [](AppInventoryItem::UpdateChannel, std::string_view, std::string_view, std::string_view,
-           const std::optional<CatalogEntry>&) { return AppInventoryItem::UpdateStatus::unknown; };
-    rules.catalogEntryTrailsInstalledCopy = defaultTrailsInstalledCopy;
+        [](AppInventoryItem::UpdateChannel channel, std::string_view bundleIdentifier,
+           std::string_view installedVersion, std::string_view installedBuild,
+           const std::optional<CatalogEntry>& entry) {
+            return veltrane::vendorRuleUpdateStatus(VendorReleaseRuleConfiguration{}, channel,
+                                                    bundleIdentifier, installedVersion,
+                                                    installedBuild, entry);
+        };
+    rules.catalogEntryTrailsInstalledCopy = veltrane::catalogEntryTrailsInstalledCopy;
     rules.updateEvidence = defaultUpdateEvidence;
     rules.overlaying = [](const CatalogEntry&, const CatalogEntry& overlay,
                           AppInventoryItem::UpdateChannel channel, bool) {

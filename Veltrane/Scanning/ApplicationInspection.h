@@ -293,6 +293,11 @@ struct ApplicationInspector {
         const std::string& bundlePath, const std::optional<std::string>& googleProductID,
         const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries)>
         resolveCatalogUpdate;
+    // The entries under a bundle identifier that apply to the installed identity. Empty: none.
+    std::function<std::vector<CatalogEntry>(const std::string& bundleIdentifier,
+                                            const std::optional<std::string>& teamIdentifier,
+                                            const CatalogEntriesByKey& entries)>
+        applicableCatalogEntries;
     ApplicationInspectionPublisherRules publisherRules;
     // The publisher modules, asked by bundle identifier at their points of the inspection.
     // Null: no publisher module.

@@ -4,17 +4,20 @@
 #include <filesystem>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
+#include "Veltrane/Scanning/CatalogEvidenceCaskOwnership.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/OwnStagingBuildRow.h"
-#include "Veltrane/Vendors/Maxon/MaxonRules.h"
 #include "Veltrane/Vendors/Dropbox/DropboxRules.h"
 #include "Veltrane/Vendors/FuseT/FuseTRules.h"
+#include "Veltrane/Vendors/Maxon/MaxonRules.h"
 
 namespace veltrane {
 
@@ -109,46 +112,6 @@ bool artifactArchitectureRuns(UpdateArtifactArchitecture architecture,
     return false;
 }
 
-bool entryOffersDownload(AppInventoryItem::UpdateStatus decidedStatus, const CatalogEntry& entry) {
-    if (!entry.updateDownloadURL) {
-        return true;
-    }
-    return decidedStatus == Status::updateAvailable || decidedStatus == Status::downloaded ||
-           decidedStatus == Status::requiresAdministrator;
-}
-
-bool artifactMatchesOffer(const UpdateArtifact& artifact, VeltraneArchitecture runtime,
-                          const PreviousOfferFacts& previous,
-                          const std::optional<std::string>& offeredVersion,
-                          const std::optional<std::string>& offeredBuild) {
-    using A = UpdateArtifactArchitecture;
-    const bool usable =
-        artifact.downloadURL && (artifact.disposition == UpdateArtifactDisposition::automatic ||
-                                 (artifact.disposition == UpdateArtifactDisposition::reviewFirst &&
-                                  artifact.expectedSHA256.has_value()));
-    if (!usable || !artifactArchitectureRuns(artifact.architecture, runtime)) {
-        return false;
-    }
-    if (artifact.downloadURL != previous.updateDownloadURL) {
-        return false;
-    }
-    const bool architectureAgrees =
-        !previous.offeredArchitecture || artifact.architecture == *previous.offeredArchitecture ||
-        (artifact.architecture == A::unspecified &&
-         artifactArchitectureRuns(*previous.offeredArchitecture, runtime)) ||
-        (artifact.architecture == A::universal && previous.keepUniversal);
-    if (!architectureAgrees) {
-        return false;
-    }
-    if (artifact.version && offeredVersion && *artifact.version != *offeredVersion) {
-        return false;
-    }
-    if (artifact.build && offeredBuild && *artifact.build != *offeredBuild) {
-        return false;
-    }
-    return true;
-}
-
 CatalogEvidenceApplicationContext
 CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner) {
     CatalogEvidenceApplicationContext context;
@@ -162,6 +125,7 @@ CatalogEvidenceApplicationContext::fromScanner(const ApplicationScanner& scanner
     context.runtimeArchitecture = scanner.runtimeArchitecture;
     context.ruleEnvironment = scanner.inspector.ruleEnvironment;
     context.rules.resolveCatalogUpdate = scanner.inspector.resolveCatalogUpdate;
+    context.applicableCatalogEntries = scanner.inspector.applicableCatalogEntries;
     context.publishers = scanner.inspector.publishers;
     if (const auto& google =
             scanner.inspector.publisherRules.googleSoftwareUpdateProductFromTicketStores) {
@@ -422,9 +386,8 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
         }
         if (!confirmsCask) {
             auto owned = std::find_if(entries.begin(), entries.end(), [&](const CatalogEntry& e) {
-                return e.provider == CatalogEntry::Provider::blackmagic && e.updatePolicy &&
-                       e.updatePolicy->blackmagicInstaller &&
-                       ownershipMatches(*e.updatePolicy->blackmagicInstaller);
+                return confirmsBlackmagicInstallerOwnership(
+                    e, row, rules.blackmagicOwnershipMatchesInstallation);
             });
             if (owned != entries.end()) {
                 adjusted[bundleID] = {*owned};
@@ -454,11 +417,12 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
         runtime && runtime->dosBoxRuntime) {
         if (auto found = adjusted.find(bundleID); found != adjusted.end()) {
             std::vector<CatalogEntry> kept;
+            const auto variant = InstalledRuntimeVariant::fromBundleRuntime(*runtime);
             for (const auto& entry : found->second) {
-                if (!rules.adjustEntryForEmbeddedRuntime) {
-                    continue;
-                }
-                if (auto changed = rules.adjustEntryForEmbeddedRuntime(entry, *runtime)) {
+                auto changed = rules.adjustEntryForEmbeddedRuntime
+                                   ? rules.adjustEntryForEmbeddedRuntime(entry, *runtime)
+                                   : runtimeVariantCatalogEntry(entry, variant);
+                if (changed) {
                     kept.push_back(std::move(*changed));
                 }
             }
@@ -470,6 +434,11 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     InstallationSourceDecision source{row.source, false};
     if (rules.resolveInstallationSource && row.source != Source::system) {
         source = rules.resolveInstallationSource(row, adjusted);
+    } else if (!rules.resolveInstallationSource) {
+        const auto ownership = homebrewCaskOwnershipSource(
+            row.source, row.path, row.bundleIdentifier, row.version, row.build, row.signingStatus,
+            row.teamIdentifier, adjusted, context.applicableCatalogEntries);
+        source = {ownership.source, ownership.appStoreKept};
     }
     row.source = source.source;
     values.resolvedSource = source.source;

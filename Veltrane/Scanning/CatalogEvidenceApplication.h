@@ -118,25 +118,6 @@ stableChannelEntries(const std::vector<CatalogEntry>& entries,
 [[nodiscard]] bool artifactArchitectureRuns(UpdateArtifactArchitecture architecture,
                                             VeltraneArchitecture runtime);
 
-// Whether the chosen entry's download is offered for a decided status: for `updateAvailable`,
-// `downloaded` and `requiresAdministrator`, and for an entry without a download address.
-[[nodiscard]] bool entryOffersDownload(AppInventoryItem::UpdateStatus decidedStatus,
-                                       const CatalogEntry& entry);
-
-// What the previous row offered, which an artifact of the new offer must match to keep it.
-struct PreviousOfferFacts {
-    std::optional<URL> updateDownloadURL;
-    std::optional<UpdateArtifactArchitecture> offeredArchitecture;
-    bool keepUniversal = false;
-};
-
-// Whether an artifact continues the previous row's offer (see the implementation for the rule).
-[[nodiscard]] bool artifactMatchesOffer(const UpdateArtifact& artifact,
-                                        VeltraneArchitecture runtime,
-                                        const PreviousOfferFacts& previous,
-                                        const std::optional<std::string>& offeredVersion,
-                                        const std::optional<std::string>& offeredBuild);
-
 // A recognised Eden installation: the version and build to show and its installed metadata.
 struct EdenInstallationFacts {
     std::string version;
@@ -168,14 +149,15 @@ struct CatalogEvidenceRules {
         const std::string& bundlePath, const std::optional<std::string>& googleProductID,
         const std::optional<URL>& appcastURL, const CatalogEntriesByKey& entries)>
         resolveCatalogUpdate;
-    // The row's installation source. Empty: the row's source, no conflict.
+    // The row's installation source. Empty: the Homebrew cask ownership of the copy
+    // (`homebrewCaskOwnershipSource` over the context's applicable entries).
     std::function<InstallationSourceDecision(const Row&, const CatalogEntriesByKey&)>
         resolveInstallationSource;
     // The entry's identity matches this copy. Empty: the expected bundle and team identifiers
     // and the confidence are compared (see the implementation).
     std::function<bool(const CatalogEntry&, const Row&)> appliesToInstallation;
-    // An entry adjusted for a bundle with an embedded runtime. Empty: the entry is dropped, since
-    // nothing vouches that it describes such a bundle.
+    // An entry adjusted for a bundle with an embedded runtime. Empty: the entry keeps the artifacts
+    // that fit the runtime variant (`runtimeVariantCatalogEntry`).
     std::function<std::optional<CatalogEntry>(const CatalogEntry&, const BundleRuntimeInfo&)>
         adjustEntryForEmbeddedRuntime;
     // The chosen entry with the Homebrew adoption evidence of the candidates applied (the two
@@ -262,6 +244,12 @@ struct CatalogEvidenceApplicationContext {
     // Gives the check time written into rows.
     std::reference_wrapper<const Clock> clock = systemClock();
     CatalogEvidenceRules rules;
+    // The entries under a bundle identifier that apply to the installed identity. Empty: none, so
+    // no cask claims a copy.
+    std::function<std::vector<CatalogEntry>(const std::string& bundleIdentifier,
+                                            const std::optional<std::string>& teamIdentifier,
+                                            const CatalogEntriesByKey& entries)>
+        applicableCatalogEntries;
     // The publisher modules, asked by bundle identifier at their points of the application.
     // Null: no publisher module.
     std::shared_ptr<const PublisherRuleRegistry> publishers;

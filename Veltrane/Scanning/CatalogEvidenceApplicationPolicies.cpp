@@ -10,6 +10,7 @@
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
@@ -106,12 +107,8 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
 
     row.latestVersionMetadata = entry ? entryVersionMetadata(*entry) : std::nullopt;
     if (row.latestVersionMetadata) {
-        if (entry && !entry->evidenceProviderIdentifiers.empty()) {
-            row.latestVersionMetadata->catalogEvidenceOrigin =
-                evidenceOrigin(row, entry->evidenceProviderIdentifiers);
-        } else {
-            row.latestVersionMetadata->catalogEvidenceOrigin.reset();
-        }
+        row.latestVersionMetadata->catalogEvidenceOrigin =
+            entry ? evidenceOriginForEntry(*entry, row) : std::nullopt;
     }
     if (test(rules.iStatMenusLiveArchiveCurrent, row)) {
         row.updateInstallError.reset();
@@ -152,12 +149,7 @@ AppInventoryItem applyClosingPolicies(const CatalogEvidenceApplicationContext& c
         ga.isActionable = false;
         row.gaRelease = ga;
         if (!state.installerVersion.empty()) {
-            AppReleaseMetadata beta;
-            beta.track = AppReleaseTrack::beta;
-            beta.version = state.installerVersion;
-            beta.releaseChannel = inferReleaseChannel(state.installerVersion, std::nullopt,
-                                                      std::nullopt, AppReleaseChannel::stable);
-            row.betaRelease = beta;
+            row.betaRelease = betaReleaseMetadata(state.installerVersion);
         } else {
             row.betaRelease.reset();
         }

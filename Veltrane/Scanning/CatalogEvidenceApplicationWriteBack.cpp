@@ -6,6 +6,7 @@
 
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Updates/UpdateInstallerRules.h"
@@ -261,7 +262,7 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
                    : policy->reviewedRepositoryRecognition->isAccepted())) ||
              (policy->reviewedReleaseIdentity && rules.recognizesReviewedReleaseIdentity &&
               rules.recognizesReviewedReleaseIdentity(*policy->reviewedReleaseIdentity)));
-        offered = reviewed || entryOffersDownload(decided, *entry);
+        offered = reviewed || catalogDownloadOfferStands(decided, row.version, row.build, entry);
         if (policy && policy->management == CatalogUpdatePolicy::Management::metadataOnly) {
             offered = false;
         }
@@ -322,10 +323,9 @@ StageOutcome writeBackResolution(const CatalogEvidenceApplicationContext& contex
 
         std::optional<UpdateArtifact> matched;
         if (previous.latestVersion == offeredVersion && previous.latestBuild == offeredBuild) {
-            const PreviousOfferFacts facts{previous.updateDownloadURL, previousOffered,
-                                           keepUniversal};
             for (const auto& artifact : entry->updateArtifacts) {
-                if (artifactMatchesOffer(artifact, runtime, facts, offeredVersion, offeredBuild)) {
+                if (isRecordedUpdateArtifact(artifact, runtime, previous, previousOffered,
+                                             keepUniversal, offeredVersion, offeredBuild)) {
                     matched = artifact;
                     break;
                 }

@@ -189,6 +189,37 @@ TEST(CompositionTest, DeploymentValuesReachTheirRulesAndAbsentOnesStayOff) {
     EXPECT_EQ(product.catalogResolver->publishers.dropboxTeamIdentifier, "");
 }
 
+TEST(CompositionTest, PublisherTeamsReachTheReleaseRulesOfTheResolver) {
+    CatalogEntry boom3D;
+    boom3D.expectedTeamIdentifier = "BOOM3DTEAM";
+    // An older version with a higher build: the publisher's rule reads the version alone.
+    boom3D.latestVersion = "1.9";
+    boom3D.latestBuild = "1000";
+    CatalogEntry teams;
+    teams.provider = CatalogEntry::Provider::hosted;
+    teams.updateChannel = AppInventoryItem::UpdateChannel::microsoftTeams;
+    teams.expectedBundleIdentifier = "com.microsoft.teams2";
+    teams.expectedTeamIdentifier = "MSFTTEAM01";
+    teams.updatePolicy = CatalogUpdatePolicy{};
+    teams.updatePolicy->management = CatalogUpdatePolicy::Management::vendorManaged;
+    const auto judge = [&](const ProductComposition& product) {
+        const auto& rules = product.catalogResolver->rules;
+        return std::pair{rules.vendorRuleUpdateStatus(AppInventoryItem::UpdateChannel::sparkle,
+                                                      "com.globaldelight.Boom3D", "2.0", "999",
+                                                      boom3D),
+                         rules.isHostedTeamsReleaseEntry(teams)};
+    };
+
+    // Without the values the generic build comparison decides and no Teams entry is recognised.
+    EXPECT_EQ(judge(composeProduct(CompositionInputs{})),
+              std::pair(AppInventoryItem::UpdateStatus::updateAvailable, false));
+    CompositionInputs inputs;
+    inputs.deployment.set("boom3D.teamIdentifier", "BOOM3DTEAM")
+        .set("microsoft.teamIdentifier", "MSFTTEAM01");
+    EXPECT_EQ(judge(composeProduct(inputs)),
+              std::pair(AppInventoryItem::UpdateStatus::current, true));
+}
+
 TEST(CompositionTest, ShippedDeploymentFileNamesOnlyKnownValues) {
     const auto settings =
         DeploymentSettings::load(defaultDeploymentSettingsPath(), deploymentSettingNames());

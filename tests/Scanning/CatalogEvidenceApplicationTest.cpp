@@ -1,3 +1,5 @@
+#include "Veltrane/Scanning/CatalogEvidenceApplication.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -5,7 +7,7 @@
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Persistence/InventoryRecordConversion.h"
 #include "Veltrane/Platform/UserDefaults.h"
-#include "Veltrane/Scanning/CatalogEvidenceApplication.h"
+#include "Veltrane/Scanning/CatalogEvidenceChecks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 
 namespace veltrane {
@@ -368,6 +370,36 @@ TEST(CatalogEvidenceApplicationTest, ReceiptConflictEndsAsAnAppStoreSourceConfli
     EXPECT_EQ(row.updateCheckError, std::string(ce::sourceConflictMessage));
 }
 
+// Without an injected source rule the copy's source comes from the Homebrew cask evidence.
+TEST(CatalogEvidenceApplicationTest, CaskReceiptsDecideTheSourceOfTheCopy) {
+    Fixture fixture;
+    fixture.selected = evidence(UpdateEvidence::Claim::updateAvailable, Status::updateAvailable);
+    fixture.context.applicableCatalogEntries = [](const std::string& bundleIdentifier,
+                                                  const std::optional<std::string>&,
+                                                  const CatalogEntriesByKey& entries) {
+        const auto found = entries.find(bundleIdentifier);
+        return found == entries.end() ? std::vector<CatalogEntry>{} : found->second;
+    };
+    auto cask = offerEntry("2.0", "https://example.com/Tool-2.0.zip");
+    cask.provider = CatalogEntry::Provider::homebrewCask;
+    cask.updateChannel = Channel::homebrewCask;
+    cask.homebrewCaskToken = "tool";
+    cask.hasLiveHomebrewCaskReceipt = true;
+    cask.expectedBundleIdentifier = "com.example.tool";
+    cask.expectedTeamIdentifier = "ABCDE12345";
+    cask.homebrewCaskVersion = "9.0";
+
+    AppInventoryItem appStore = directItem();
+    appStore.source = Source::appStore;
+    const auto kept = fixture.apply(appStore, {{"com.example.tool", {cask}}});
+    EXPECT_EQ(kept.source, Source::appStore);
+    EXPECT_EQ(kept.updateStatus, Status::sourceConflict);
+
+    // The receipt records the installed version of this signed copy: Homebrew owns it.
+    cask.homebrewCaskVersion = "1.0";
+    EXPECT_EQ(fixture.apply(appStore, {{"com.example.tool", {cask}}}).source, Source::homebrew);
+}
+
 TEST(CatalogEvidenceApplicationTest, HomebrewReceiptWithoutAReleaseIsUnknownWithItsOldCheckTime) {
     Fixture fixture;
     fixture.selected = evidence(UpdateEvidence::Claim::current, Status::current);
@@ -436,14 +468,16 @@ TEST(CatalogEvidenceApplicationTest, ArtifactContinuityRules) {
     artifact.architecture = A::arm64;
     artifact.downloadURL = url("https://example.com/a.zip");
     artifact.version = "2.0";
-    const PreviousOfferFacts previous{artifact.downloadURL, A::arm64, false};
-    EXPECT_TRUE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.0", std::nullopt));
-    EXPECT_FALSE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.1", std::nullopt));
+    AppInventoryItem previous;
+    previous.updateDownloadURL = artifact.downloadURL;
+    const auto recorded = [&](const std::optional<std::string>& offeredVersion) {
+        return isRecordedUpdateArtifact(artifact, VeltraneArchitecture::arm64, previous, A::arm64,
+                                        false, offeredVersion, std::nullopt);
+    };
+    EXPECT_TRUE(recorded("2.0"));
+    EXPECT_FALSE(recorded("2.1"));
     artifact.disposition = UpdateArtifactDisposition::reviewFirst;
-    EXPECT_FALSE(
-        artifactMatchesOffer(artifact, VeltraneArchitecture::arm64, previous, "2.0", std::nullopt));
+    EXPECT_FALSE(recorded("2.0"));
 }
 
 // The failures are read under the identifiers the providers themselves report.

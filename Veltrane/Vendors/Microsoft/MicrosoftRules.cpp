@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "Veltrane/Support/Text.h"
 
@@ -26,6 +27,46 @@ bool isMicrosoftOfficeBundleIdentifier(std::string_view bundleIdentifier) {
     return microsoftAutoUpdateApplicationTable().contains(key) &&
            std::find(officeApplications.begin(), officeApplications.end(), key) !=
                officeApplications.end();
+}
+
+namespace {
+
+// The dotted pieces of a text when every piece is a non-empty run of ASCII digits.
+std::optional<std::vector<std::string_view>> dottedNumericPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        const std::string_view piece = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (piece.empty() ||
+            !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        pieces.push_back(piece);
+        if (dot == std::string_view::npos) {
+            return pieces;
+        }
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> oneDriveBuildForm(std::string_view offeredVersion,
+                                             std::string_view installedBuild) {
+    const auto offer = dottedNumericPieces(offeredVersion);
+    const auto build = dottedNumericPieces(installedBuild);
+    if (!offer || !build || offer->size() != 4 || build->size() != 3) {
+        return std::nullopt;
+    }
+    std::string form((*offer)[0]);
+    form += (*offer)[1];
+    form += '.';
+    form += (*offer)[2];
+    form += '.';
+    form += (*offer)[3];
+    return form;
 }
 
 bool isMicrosoftTeamsItem(const AppInventoryItem& /*item*/) {

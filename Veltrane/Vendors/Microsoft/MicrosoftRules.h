@@ -21,6 +21,12 @@ microsoftAutoUpdateApplicationTable();
 // AutoUpdate table: Word, Excel, PowerPoint, Outlook and OneNote.
 [[nodiscard]] bool isMicrosoftOfficeBundleIdentifier(std::string_view bundleIdentifier);
 
+// OneDrive's offered version written the way its installed build is: an offer of four dotted
+// numeric runs A.B.C.D against an installed build of three dotted numeric runs gives "AB.C.D"
+// ("24.171.0825.0003" gives "24171.0825.0003"); any other pair gives none.
+[[nodiscard]] std::optional<std::string> oneDriveBuildForm(std::string_view offeredVersion,
+                                                           std::string_view installedBuild);
+
 // Answers as for an item of another publisher until the Microsoft rules are built.
 [[nodiscard]] bool isMicrosoftTeamsItem(const AppInventoryItem& item);
 

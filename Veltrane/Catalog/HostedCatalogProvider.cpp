@@ -1,0 +1,479 @@
+#include "Veltrane/Catalog/HostedCatalogProvider.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <utility>
+
+#include "Veltrane/Catalog/CatalogEvidenceIdentifier.h"
+#include "Veltrane/Services/APIBaseURL.h"
+#include "Veltrane/Support/Localization.h"
+#include "Veltrane/Support/NumberText.h"
+#include "Veltrane/Support/Text.h"
+#include "Veltrane/Support/UUID.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::string_view useHostedCatalogKey = "useHostedCatalog";
+constexpr std::string_view endpointDefaultsKey = "hostedCatalogEndpointURL";
+constexpr std::string_view endpointInfoKey = "VeltraneCatalogEndpointURL";
+constexpr std::string_view includeBetaUpdatesKey = "includeBetaUpdates";
+constexpr std::string_view requestLimitMessage = "Catalog request exceeds the request limit.";
+
+// The code points of UTF-8 text; an invalid sequence yields U+FFFD and moves one byte on.
+std::vector<char32_t> codePoints(std::string_view text) {
+    std::vector<char32_t> points;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const std::size_t length = text::validUTF8SequenceLength(text, offset);
+        if (length == 0) {
+            points.push_back(U'\uFFFD');
+            ++offset;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(text[offset]);
+        char32_t point = length == 1   ? lead
+                         : length == 2 ? lead & 0x1FU
+                         : length == 3 ? lead & 0x0FU
+                                       : lead & 0x07U;
+        for (std::size_t index = 1; index < length; ++index) {
+            point = (point << 6U) | (static_cast<unsigned char>(text[offset + index]) & 0x3FU);
+        }
+        points.push_back(point);
+        offset += length;
+    }
+    return points;
+}
+
+std::string_view trimmedOf(std::string_view text, std::string_view characters) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(characters);
+    return text.substr(first, last - first + 1);
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Whether the four parts (numeric already) are a public IPv4 address.
+bool isPublicIPv4(const std::vector<std::string_view>& parts) {
+    std::array<int, 4> octets{};
+    for (std::size_t index = 0; index < 4; ++index) {
+        const std::string_view part = parts[index];
+        int value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        // Only ASCII digits convert; other numeric characters leave the host unreadable.
+        if (error != std::errc() || end != part.data() + part.size() || value < 0 || value > 255) {
+            return false;
+        }
+        octets[index] = value;
+    }
+    const int a = octets[0];
+    const int b = octets[1];
+    return !(a == 0 || a == 10 || a == 127 || a >= 224 || (a == 100 && b >= 64 && b <= 127) ||
+             (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
+             (a == 192 && b == 168) || (a == 198 && (b == 18 || b == 19)));
+}
+
+std::map<std::string, std::vector<HostedCatalogApplicationIdentity>>
+groupApplicationIdentities(const std::vector<HostedCatalogApplicationIdentity>& identities) {
+    std::map<std::string, std::vector<HostedCatalogApplicationIdentity>> table;
+    for (const auto& identity : identities) {
+        table[text::lowercased(identity.bundleIdentifier)].push_back(identity);
+    }
+    return table;
+}
+
+std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>>
+groupAppStoreIdentities(const std::vector<HostedCatalogAppStoreIdentity>& identities) {
+    std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>> table;
+    for (const auto& identity : identities) {
+        table[text::lowercased(identity.bundleIdentifier)].push_back(identity);
+    }
+    return table;
+}
+
+template <class Identity>
+std::optional<std::vector<Identity>>
+identitiesOf(const std::vector<std::string>& bundleIdentifiers,
+             const std::optional<std::map<std::string, std::vector<Identity>>>& table) {
+    if (!table) {
+        return std::nullopt;
+    }
+    std::vector<Identity> identities;
+    for (const auto& identifier : bundleIdentifiers) {
+        if (const auto found = table->find(text::lowercased(identifier)); found != table->end()) {
+            identities.insert(identities.end(), found->second.begin(), found->second.end());
+        }
+    }
+    return identities;
+}
+
+} // namespace
+
+// --- Hosts and endpoints -------------------------------------------------------------------------
+
+bool isPublicHost(std::string_view host) {
+    const std::string name = text::lowercased(trimmedOf(trimmedOf(host, "[]"), "."));
+    if (name.empty() || name == "localhost" || endsWith(name, ".localhost") ||
+        endsWith(name, ".local")) {
+        return false;
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        const auto dot = rest.find('.');
+        const std::string_view part = rest.substr(0, dot);
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+    }
+    const bool looksNumeric =
+        parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+            const auto points = codePoints(part);
+            return std::all_of(points.begin(), points.end(), text::isNumberCharacter);
+        });
+    if (looksNumeric) {
+        return isPublicIPv4(parts);
+    }
+    if (name.find(':') == std::string::npos) {
+        return true;
+    }
+    const bool linkLocal = name.size() >= 3 && name.starts_with("fe") &&
+                           std::string_view("89ab").find(name[2]) != std::string_view::npos;
+    return !(name == "::" || name == "::1" || name.starts_with("fc") || name.starts_with("fd") ||
+             linkLocal);
+}
+
+bool isPublicHTTPSURL(const URL& url) {
+    const auto host = url.host();
+    return url.scheme() && text::lowercased(*url.scheme()) == "https" && host &&
+           isPublicHost(text::lowercased(*host));
+}
+
+URL HostedCatalogProvider::defaultEndpointURL(const MainBundle& bundle) {
+    return resolveAPIBaseURL(&bundle.infoDictionary())
+        .appendingPathComponent(hostedCatalogLookupPath.substr(1));
+}
+
+URL HostedCatalogProvider::resolveEndpointURL(const UserDefaultsReader& defaults,
+                                              const MainBundle& bundle) {
+    URL fallback = defaultEndpointURL(bundle);
+    std::optional<std::string> candidate = defaults.stringForKey(endpointDefaultsKey);
+    if (!candidate) {
+        const auto& info = bundle.infoDictionary();
+        if (const auto value = info.find(endpointInfoKey); value != info.end()) {
+            if (const std::string* endpointText = value->second.asText()) {
+                candidate = *endpointText;
+            }
+        }
+    }
+    if (!candidate) {
+        return fallback;
+    }
+    auto url = URL::fromString(*candidate);
+    if (!url || !url->scheme() || text::lowercased(*url->scheme()) != "https" || !url->host() ||
+        url->host()->empty()) {
+        return fallback;
+    }
+    return *url;
+}
+
+// --- Construction and identity -------------------------------------------------------------------
+
+HostedCatalogProvider::HostedCatalogProvider(Configuration configuration)
+    : configuration_(std::move(configuration)) {
+    if (configuration_.clock == nullptr) {
+        configuration_.clock = &systemClock();
+    }
+}
+
+std::shared_ptr<const HostedCatalogProvider>
+HostedCatalogProvider::makeDefault(const HostedCatalogEnvironment& environment) {
+    const UserDefaultsReader& defaults = *environment.defaults;
+    if (defaults.objectForKey(useHostedCatalogKey) && !defaults.boolForKey(useHostedCatalogKey)) {
+        return nullptr;
+    }
+    const Clock& clock = environment.clock != nullptr ? *environment.clock : systemClock();
+    std::string country = "us";
+    if (environment.localeRegion && !environment.localeRegion->empty()) {
+        country = text::lowercased(*environment.localeRegion);
+    }
+    const auto* defaultsPointer = environment.defaults;
+    const auto clientIdentifier = environment.bundle->bundleIdentifier();
+    Configuration configuration{
+        .includesBetaUpdates =
+            [defaultsPointer] { return defaultsPointer->boolForKey(includeBetaUpdatesKey); },
+        .endpointURL = resolveEndpointURL(defaults, *environment.bundle),
+        .freshnessNow = [&clock] { return clock.now(); },
+        .retrySleep = defaultRetrySleep(clock),
+        .dataLoader = environment.httpClient
+                          ? defaultDataLoader(*environment.httpClient, environment.log, clock)
+                          : DataLoader{},
+        .metadataDataLoader = environment.httpClient
+                                  ? defaultMetadataDataLoader(*environment.httpClient)
+                                  : MetadataDataLoader{},
+        .architecture = environment.architecture,
+        .systemVersion = environment.systemVersion,
+        .appStoreCountryCode = std::move(country),
+        .appStoreProductIDResolver = environment.appStoreProductIDResolver,
+        .appStoreInstalledPlatformResolver = environment.appStoreInstalledPlatformResolver,
+        .recordReader = environment.recordReader,
+        .releaseLineResolver = environment.releaseLineResolver,
+        .metadataRequestBuilder = environment.metadataRequestBuilder,
+        .inventoryConfigurationCheck = environment.inventoryConfigurationCheck,
+    };
+    if (clientIdentifier && !clientIdentifier->empty()) {
+        configuration.clientIdentifier = *clientIdentifier;
+    }
+    configuration.log = environment.log;
+    configuration.clock = &clock;
+    return std::make_shared<const HostedCatalogProvider>(std::move(configuration));
+}
+
+std::string_view HostedCatalogProvider::architectureText() const {
+    return toRawValue(configuration_.architecture);
+}
+
+std::string HostedCatalogProvider::displayName() const {
+    return std::string(hostedCatalogProviderDisplayName);
+}
+
+std::string HostedCatalogProvider::sourceFamilyName() const {
+    return veltraneCatalogSourceFamilyName();
+}
+
+std::string HostedCatalogProvider::providerIdentifier() const {
+    return catalogEvidenceIdentifier("Hosted catalog", {configuration_.endpointURL.absoluteString(),
+                                                        std::string(architectureText()),
+                                                        configuration_.systemVersion,
+                                                        configuration_.appStoreCountryCode});
+}
+
+CatalogProviderAutomaticNetworkScope HostedCatalogProvider::automaticNetworkScope() const {
+    return CatalogProviderAutomaticNetworkScope::hostedBroker;
+}
+
+CatalogLookupOutcome HostedCatalogProvider::lookupEntries(const std::vector<AppInventoryItem>& items,
+                                                          CatalogMetadataRefreshPolicy refreshPolicy,
+                                                          std::stop_token stop) const {
+    return lookUpOutcome(items, refreshPolicy, stop);
+}
+
+CatalogProvider::Entries HostedCatalogProvider::entries(const std::vector<AppInventoryItem>& items,
+                                                        std::stop_token stop) const {
+    return lookUpOutcome(items, CatalogMetadataRefreshPolicy::useCache, stop).entries;
+}
+
+void HostedCatalogProvider::log(LogLevel level, std::string_view category,
+                                std::string message) const {
+    if (configuration_.log != nullptr) {
+        configuration_.log->write(
+            LogEntry{.category = std::string(category), .level = level, .message = std::move(message)});
+    }
+}
+
+// --- Batches and requests ------------------------------------------------------------------------
+
+HostedCatalogLookupBatch
+makeLookupBatch(const std::vector<std::string>& bundleIdentifiers,
+                const std::optional<HostedIdentityTable>& applicationIdentities,
+                const std::optional<HostedAppStoreIdentityTable>& appStoreIdentities) {
+    return HostedCatalogLookupBatch{
+        .bundleIdentifiers = bundleIdentifiers,
+        .applicationIdentities = identitiesOf(bundleIdentifiers, applicationIdentities),
+        .appStoreIdentities = identitiesOf(bundleIdentifiers, appStoreIdentities),
+    };
+}
+
+Data HostedCatalogProvider::encodeLookupRequest(
+    const std::vector<std::string>& bundleIdentifiers,
+    const std::optional<std::vector<HostedCatalogApplicationIdentity>>& applicationIdentities,
+    const std::optional<std::vector<HostedCatalogAppStoreIdentity>>& appStoreIdentities,
+    bool includesEdenPreviews) const {
+    return encodeHostedCatalogLookupRequest(bundleIdentifiers, applicationIdentities,
+                                            appStoreIdentities, architectureText(),
+                                            configuration_.systemVersion, includesEdenPreviews);
+}
+
+HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
+    const std::vector<std::string>& bundleIdentifiers,
+    const std::optional<std::vector<HostedCatalogApplicationIdentity>>& applicationIdentities,
+    const std::optional<std::vector<HostedCatalogAppStoreIdentity>>& appStoreIdentities,
+    const std::stop_token& stop) const {
+    std::optional<HostedIdentityTable> applicationTable;
+    if (applicationIdentities) {
+        applicationTable = groupApplicationIdentities(*applicationIdentities);
+    }
+    std::optional<HostedAppStoreIdentityTable> appStoreTable;
+    if (appStoreIdentities) {
+        appStoreTable = groupAppStoreIdentities(*appStoreIdentities);
+    }
+    // The counts are tested first, so no body is encoded for a candidate that already breaks one.
+    const auto fits = [&](const HostedCatalogLookupBatch& candidate) {
+        if (candidate.bundleIdentifiers.size() > hostedCatalogMaximumBundleIdentifiers ||
+            (candidate.applicationIdentities &&
+             candidate.applicationIdentities->size() > hostedCatalogMaximumApplicationIdentities) ||
+            (candidate.appStoreIdentities &&
+             candidate.appStoreIdentities->size() > hostedCatalogMaximumAppStoreIdentities)) {
+            return false;
+        }
+        return encodeLookupRequest(candidate.bundleIdentifiers, candidate.applicationIdentities,
+                                   candidate.appStoreIdentities, false)
+                   .size() <= hostedCatalogMaximumRequestBytes;
+    };
+
+    HostedCatalogLookupBatches result;
+    std::vector<std::string> open;
+    for (const auto& identifier : bundleIdentifiers) {
+        throwIfStopRequested(stop);
+        open.push_back(identifier);
+        if (fits(makeLookupBatch(open, applicationTable, appStoreTable))) {
+            continue;
+        }
+        open.pop_back();
+        if (!open.empty()) {
+            result.batches.push_back(makeLookupBatch(open, applicationTable, appStoreTable));
+            open.clear();
+        }
+        std::vector<std::string> alone{identifier};
+        if (fits(makeLookupBatch(alone, applicationTable, appStoreTable))) {
+            open = std::move(alone);
+        } else {
+            result.oversizedIdentifiers.push_back(identifier);
+        }
+    }
+    if (!open.empty()) {
+        result.batches.push_back(makeLookupBatch(open, applicationTable, appStoreTable));
+    }
+    return result;
+}
+
+std::pair<HTTPRequest, Data>
+HostedCatalogProvider::makeLookupRequest(const HostedCatalogLookupBatch& batch, bool bypassesCache,
+                                         double timeoutSeconds) const {
+    const bool includesBeta =
+        configuration_.includesBetaUpdates && configuration_.includesBetaUpdates();
+    Data body = encodeLookupRequest(batch.bundleIdentifiers, batch.applicationIdentities,
+                                    batch.appStoreIdentities, includesBeta);
+    if (body.size() > hostedCatalogMaximumRequestBytes) {
+        throw CatalogProviderError::commandFailed(localized(requestLimitMessage));
+    }
+    HTTPRequest request(configuration_.endpointURL);
+    request.method = "POST";
+    request.timeoutSeconds = timeoutSeconds;
+    request.setValue("application/json", "Accept");
+    request.setValue("application/json", "Content-Type");
+    request.setValue(configuration_.clientIdentifier, hostedCatalogClientHeader);
+    if (bypassesCache) {
+        request.setValue("no-cache", "Cache-Control");
+    }
+    return {std::move(request), std::move(body)};
+}
+
+// --- Default transport ---------------------------------------------------------------------------
+
+HostedCatalogProvider::DataLoader
+HostedCatalogProvider::defaultDataLoader(VeltraneHTTPClient client, LogSink* log,
+                                         const Clock& clock) {
+    return [client = std::move(client), log, &clock](const HTTPRequest& request, const Data& body,
+                                                     std::stop_token stop) -> Data {
+        const MonotonicTime start = clock.monotonicNow();
+        HTTPResult result = client.upload(request, body, std::move(stop));
+        if (!result.response.isHTTP) {
+            return std::move(result.body);
+        }
+        const int status = result.response.statusCode;
+        if (const auto header = result.response.value(hostedCatalogRequestIDHeader); header && log) {
+            if (const auto requestID = UUID::fromString(*header)) {
+                const std::chrono::duration<double> elapsed = clock.monotonicNow() - start;
+                log->write(LogEntry{.category = "catalog-request",
+                                    .level = LogLevel::info,
+                                    .message = "Hosted catalog response; requestID=" +
+                                               requestID->lowercaseString() +
+                                               "; status=" + std::to_string(status) +
+                                               "; duration=" + formatFixed(elapsed.count(), 3) +
+                                               " seconds."});
+            }
+        }
+        if (status < 200 || status > 299) {
+            throw HostedCatalogHTTPError(status, hostedCatalogErrorCode(result.body));
+        }
+        return std::move(result.body);
+    };
+}
+
+HostedCatalogProvider::MetadataDataLoader
+HostedCatalogProvider::defaultMetadataDataLoader(VeltraneHTTPClient client) {
+    return [client = std::move(client)](const HTTPRequest& request, std::stop_token stop) -> Data {
+        HTTPResult result = client.limitedData(request, metadataResponseLimit, {}, std::move(stop));
+        if (result.response.isHTTP &&
+            (result.response.statusCode < 200 || result.response.statusCode > 299)) {
+            throw CatalogProviderError::commandFailed(
+                localizedFormat("Catalog source returned HTTP %@.",
+                                {std::to_string(result.response.statusCode)}));
+        }
+        if (result.body.size() > static_cast<std::size_t>(metadataResponseLimit)) {
+            throw URLError(URLError::Code::dataLengthExceedsMaximum);
+        }
+        return std::move(result.body);
+    };
+}
+
+HostedCatalogProvider::RetrySleep HostedCatalogProvider::defaultRetrySleep(const Clock& clock) {
+    return [&clock](std::stop_token stop) { clock.sleepOrThrow(retryPause, stop); };
+}
+
+Data HostedCatalogProvider::send(const HTTPRequest& request, const Data& body, bool retries,
+                                 std::string_view retryMessage, const std::stop_token& stop) const {
+    if (!configuration_.dataLoader) {
+        throw CatalogProviderError::commandFailed(
+            localized("The Veltrane catalog cannot be reached from this build."));
+    }
+    try {
+        return configuration_.dataLoader(request, body, stop);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        throwIfStopRequested(stop);
+        if (!retries || !isTemporaryHostedCatalogFailure(error)) {
+            throw;
+        }
+    }
+    log(LogLevel::info, "catalog-retry", std::string(retryMessage));
+    if (configuration_.retrySleep) {
+        configuration_.retrySleep(stop);
+    }
+    throwIfStopRequested(stop);
+    return configuration_.dataLoader(request, body, stop);
+}
+
+Data HostedCatalogProvider::fetchMetadataSource(const URL& url, const std::stop_token& stop) const {
+    if (!isPublicHTTPSURL(url)) {
+        throw CatalogProviderError::commandFailed(
+            localized("Hosted catalog metadata sources must use public HTTPS."));
+    }
+    if (!configuration_.metadataRequestBuilder || !configuration_.metadataDataLoader) {
+        throw CatalogProviderError::commandFailed(
+            localized("Hosted catalog metadata sources cannot be fetched by this build."));
+    }
+    return configuration_.metadataDataLoader(configuration_.metadataRequestBuilder(url), stop);
+}
+
+std::optional<std::string> hostedArchitectureName(std::string_view text) {
+    const std::string name = text::lowercased(text);
+    if (name == "arm64" || name == "aarch64" || name == "apple silicon") {
+        return "arm64";
+    }
+    if (name == "x86_64" || name == "x86-64" || name == "intel" || name == "intel 64-bit") {
+        return "x86_64";
+    }
+    return std::nullopt;
+}
+
+} // namespace veltrane

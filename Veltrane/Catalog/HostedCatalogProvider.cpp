@@ -207,28 +207,25 @@ HostedCatalogProvider::makeDefault(const HostedCatalogEnvironment& environment) 
     }
     const auto* defaultsPointer = environment.defaults;
     const auto clientIdentifier = environment.bundle->bundleIdentifier();
-    Configuration configuration{
-        .includesBetaUpdates =
-            [defaultsPointer] { return defaultsPointer->boolForKey(includeBetaUpdatesKey); },
-        .endpointURL = resolveEndpointURL(defaults, *environment.bundle),
-        .freshnessNow = [&clock] { return clock.now(); },
-        .retrySleep = defaultRetrySleep(clock),
-        .dataLoader = environment.httpClient
-                          ? defaultDataLoader(*environment.httpClient, environment.log, clock)
-                          : DataLoader{},
-        .metadataDataLoader = environment.httpClient
-                                  ? defaultMetadataDataLoader(*environment.httpClient)
-                                  : MetadataDataLoader{},
-        .architecture = environment.architecture,
-        .systemVersion = environment.systemVersion,
-        .appStoreCountryCode = std::move(country),
-        .appStoreProductIDResolver = environment.appStoreProductIDResolver,
-        .appStoreInstalledPlatformResolver = environment.appStoreInstalledPlatformResolver,
-        .recordReader = environment.recordReader,
-        .releaseLineResolver = environment.releaseLineResolver,
-        .metadataRequestBuilder = environment.metadataRequestBuilder,
-        .inventoryConfigurationCheck = environment.inventoryConfigurationCheck,
+    Configuration configuration(resolveEndpointURL(defaults, *environment.bundle));
+    configuration.includesBetaUpdates = [defaultsPointer] {
+        return defaultsPointer->boolForKey(includeBetaUpdatesKey);
     };
+    configuration.freshnessNow = [&clock] { return clock.now(); };
+    configuration.retrySleep = defaultRetrySleep(clock);
+    if (environment.httpClient) {
+        configuration.dataLoader = defaultDataLoader(*environment.httpClient, environment.log, clock);
+        configuration.metadataDataLoader = defaultMetadataDataLoader(*environment.httpClient);
+    }
+    configuration.architecture = environment.architecture;
+    configuration.systemVersion = environment.systemVersion;
+    configuration.appStoreCountryCode = std::move(country);
+    configuration.appStoreProductIDResolver = environment.appStoreProductIDResolver;
+    configuration.appStoreInstalledPlatformResolver = environment.appStoreInstalledPlatformResolver;
+    configuration.recordReader = environment.recordReader;
+    configuration.releaseLineResolver = environment.releaseLineResolver;
+    configuration.metadataRequestBuilder = environment.metadataRequestBuilder;
+    configuration.inventoryConfigurationCheck = environment.inventoryConfigurationCheck;
     if (clientIdentifier && !clientIdentifier->empty()) {
         configuration.clientIdentifier = *clientIdentifier;
     }

@@ -133,6 +133,9 @@ public:
     static constexpr std::size_t inventoryPolicyLimit = 100;
 
     struct Configuration {
+        explicit Configuration(URL endpoint)
+            : endpointURL(std::move(endpoint)) {}
+
         // Whether the user includes beta updates; read at each use.
         std::function<bool()> includesBetaUpdates;
         URL endpointURL;

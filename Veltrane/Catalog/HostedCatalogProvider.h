@@ -288,6 +288,30 @@ makeLookupBatch(const std::vector<std::string>& bundleIdentifiers,
                 const std::optional<HostedIdentityTable>& applicationIdentities,
                 const std::optional<HostedAppStoreIdentityTable>& appStoreIdentities);
 
+// The merging side of one lookup's batches: what has been answered and failed so far, the first
+// error in completion order, and which batch may start next. Once a batch fails with a temporary
+// upstream code no further batch starts, and the unsent ones count as failed.
+class HostedCatalogBatchMerge {
+public:
+    HostedCatalogBatchMerge(const std::vector<HostedCatalogLookupBatch>& batches,
+                            const std::vector<std::string>& oversizedIdentifiers);
+
+    // The index of the batch to start now, in batch order; nothing when none is left.
+    [[nodiscard]] std::optional<std::size_t> nextBatchToStart();
+    void addFailure(std::size_t batchIndex, const std::exception_ptr& error);
+    void addResult(HostedCatalogBatchResult result);
+    // The outcome of every batch added; throws the first error when no batch succeeded.
+    [[nodiscard]] CatalogLookupOutcome finish() &&;
+
+private:
+    const std::vector<HostedCatalogLookupBatch>* batches_;
+    bool hasOversizedIdentifiers_;
+    HostedCatalogBatchResult accumulated_;
+    std::exception_ptr firstError_;
+    std::size_t successes_ = 0;
+    std::size_t nextBatch_ = 0;
+};
+
 // Halves a batch of two or more identifiers: the first floor(n/2) and the rest, each keeping
 // exactly the identities of its own identifiers.
 [[nodiscard]] std::pair<HostedCatalogLookupBatch, HostedCatalogLookupBatch>

@@ -146,91 +146,114 @@ HostedCatalogProvider::lookUpBatchWithSplitRetry(const HostedCatalogLookupBatch&
     return accumulated;
 }
 
+HostedCatalogBatchMerge::HostedCatalogBatchMerge(
+    const std::vector<HostedCatalogLookupBatch>& batches,
+    const std::vector<std::string>& oversizedIdentifiers)
+    : batches_(&batches)
+    , hasOversizedIdentifiers_(!oversizedIdentifiers.empty()) {
+    accumulated_.failedIDs.insert(oversizedIdentifiers.begin(), oversizedIdentifiers.end());
+    for (const auto& identifier : oversizedIdentifiers) {
+        accumulated_.failureMessages.insert_or_assign(identifier, localized(oversizedItemMessage));
+    }
+}
+
+std::optional<std::size_t> HostedCatalogBatchMerge::nextBatchToStart() {
+    if (nextBatch_ >= batches_->size()) {
+        return std::nullopt;
+    }
+    return nextBatch_++;
+}
+
+void HostedCatalogBatchMerge::addFailure(std::size_t batchIndex, const std::exception_ptr& error) {
+    if (!firstError_) {
+        firstError_ = error;
+    }
+    const auto& identifiers = (*batches_)[batchIndex].bundleIdentifiers;
+    accumulated_.failedIDs.insert(identifiers.begin(), identifiers.end());
+    if (hasTemporaryUpstreamCode(error)) {
+        // The service is unwell: what has not been sent is not sent, and counts as failed.
+        for (; nextBatch_ < batches_->size(); ++nextBatch_) {
+            const auto& unsent = (*batches_)[nextBatch_].bundleIdentifiers;
+            accumulated_.failedIDs.insert(unsent.begin(), unsent.end());
+        }
+    }
+}
+
+void HostedCatalogBatchMerge::addResult(HostedCatalogBatchResult result) {
+    ++successes_;
+    if (!firstError_) {
+        firstError_ = result.error;
+    }
+    merge(accumulated_, std::move(result));
+}
+
+CatalogLookupOutcome HostedCatalogBatchMerge::finish() && {
+    if (!firstError_ && hasOversizedIdentifiers_) {
+        firstError_ = std::make_exception_ptr(
+            CatalogProviderError::commandFailed(localized(oversizedLookupMessage)));
+    }
+    if (successes_ == 0 && firstError_) {
+        std::rethrow_exception(firstError_);
+    }
+    CatalogLookupOutcome outcome{
+        .entries = std::move(accumulated_.entries),
+        .failure = std::nullopt,
+        .failedBundleIdentifiers = std::move(accumulated_.failedIDs),
+        .failureMessagesByBundleIdentifier = std::move(accumulated_.failureMessages),
+    };
+    if (firstError_) {
+        outcome.failure = ScanProviderFailure{
+            .providerName = std::string(hostedCatalogProviderDisplayName),
+            .errorDescription =
+                localizedFormat("Catalog lookup failed for %@ applications: %@",
+                                {std::to_string(outcome.failedBundleIdentifiers.size()),
+                                 localizedErrorDescription(firstError_)}),
+            .isNetworkTransportError = ScanProviderFailure::detectsNetworkTransportError(firstError_),
+            .isLocalConnectivityFailure =
+                ScanProviderFailure::detectsLocalConnectivityFailure(firstError_),
+        };
+    }
+    return outcome;
+}
+
 CatalogLookupOutcome
 HostedCatalogProvider::lookUpBatches(const std::vector<HostedCatalogLookupBatch>& batches,
                                      bool bypassesCache,
                                      const std::vector<std::string>& oversizedIdentifiers,
                                      const std::stop_token& stop) const {
-    HostedCatalogBatchResult accumulated;
-    accumulated.failedIDs.insert(oversizedIdentifiers.begin(), oversizedIdentifiers.end());
-    for (const auto& identifier : oversizedIdentifiers) {
-        accumulated.failureMessages.insert_or_assign(identifier, localized(oversizedItemMessage));
-    }
-    std::exception_ptr firstError;
-    int successes = 0;
+    HostedCatalogBatchMerge merge(batches, oversizedIdentifiers);
     {
         // Children capture the batches and this provider by reference: the group joins every
         // child before this block ends, also when it ends with an exception.
         TaskGroup<HostedCatalogBatchResult> group(batchesInFlight, stop);
         std::vector<std::size_t> batchOfChild;
-        std::size_t nextBatch = 0;
         const auto startNext = [&] {
-            const std::size_t index = nextBatch++;
-            batchOfChild.push_back(index);
-            (void)group.spawn([this, &batches, index, bypassesCache](std::stop_token token) {
+            const auto index = merge.nextBatchToStart();
+            if (!index) {
+                return;
+            }
+            batchOfChild.push_back(*index);
+            (void)group.spawn([this, &batches, index = *index, bypassesCache](std::stop_token token) {
                 throwIfStopRequested(token);
                 return lookUpBatchWithSplitRetry(batches[index], bypassesCache, token);
             });
         };
-        while (nextBatch < std::min(batchesInFlight, batches.size())) {
+        for (std::size_t started = 0; started < batchesInFlight; ++started) {
             startNext();
         }
         while (auto finished = group.next()) {
             throwIfStopRequested(stop);
-            const HostedCatalogLookupBatch& batch = batches[batchOfChild[finished->index()]];
-            if (!finished->hasValue()) {
-                const std::exception_ptr& error = finished->error();
-                if (!firstError) {
-                    firstError = error;
-                }
-                accumulated.failedIDs.insert(batch.bundleIdentifiers.begin(),
-                                             batch.bundleIdentifiers.end());
-                if (hasTemporaryUpstreamCode(error)) {
-                    for (; nextBatch < batches.size(); ++nextBatch) {
-                        accumulated.failedIDs.insert(batches[nextBatch].bundleIdentifiers.begin(),
-                                                     batches[nextBatch].bundleIdentifiers.end());
-                    }
-                }
+            const std::size_t batchIndex = batchOfChild[finished->index()];
+            if (finished->hasValue()) {
+                merge.addResult(std::move(*finished).value());
             } else {
-                ++successes;
-                HostedCatalogBatchResult result = std::move(*finished).value();
-                if (!firstError) {
-                    firstError = result.error;
-                }
-                merge(accumulated, std::move(result));
+                merge.addFailure(batchIndex, finished->error());
             }
-            if (nextBatch < batches.size()) {
-                startNext();
-            }
+            startNext();
         }
         throwIfStopRequested(stop);
     }
-    if (!firstError && !oversizedIdentifiers.empty()) {
-        firstError =
-            std::make_exception_ptr(CatalogProviderError::commandFailed(localized(oversizedLookupMessage)));
-    }
-    if (successes == 0 && firstError) {
-        std::rethrow_exception(firstError);
-    }
-    CatalogLookupOutcome outcome{
-        .entries = std::move(accumulated.entries),
-        .failure = std::nullopt,
-        .failedBundleIdentifiers = std::move(accumulated.failedIDs),
-        .failureMessagesByBundleIdentifier = std::move(accumulated.failureMessages),
-    };
-    if (firstError) {
-        outcome.failure = ScanProviderFailure{
-            .providerName = std::string(hostedCatalogProviderDisplayName),
-            .errorDescription = localizedFormat(
-                "Catalog lookup failed for %@ applications: %@",
-                {std::to_string(outcome.failedBundleIdentifiers.size()),
-                 localizedErrorDescription(firstError)}),
-            .isNetworkTransportError = ScanProviderFailure::detectsNetworkTransportError(firstError),
-            .isLocalConnectivityFailure =
-                ScanProviderFailure::detectsLocalConnectivityFailure(firstError),
-        };
-    }
-    return outcome;
+    return std::move(merge).finish();
 }
 
 } // namespace veltrane

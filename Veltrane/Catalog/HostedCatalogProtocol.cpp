@@ -20,7 +20,9 @@ constexpr std::string_view nativeInspectionPendingNotice =
     "Verifying installer. Veltrane is checking the publisher\u2019s package before offering this "
     "update.";
 
-JSON encodeIdentity(const HostedCatalogApplicationIdentity& identity) {
+} // namespace
+
+JSON encodeHostedCatalogIdentity(const HostedCatalogApplicationIdentity& identity) {
     JSON object = JSON::object();
     object["bundleIdentifier"] = identity.bundleIdentifier;
     object["teamIdentifier"] = identity.teamIdentifier;
@@ -33,7 +35,7 @@ JSON encodeIdentity(const HostedCatalogApplicationIdentity& identity) {
     return object;
 }
 
-JSON encodeIdentity(const HostedCatalogAppStoreIdentity& identity) {
+JSON encodeHostedCatalogIdentity(const HostedCatalogAppStoreIdentity& identity) {
     JSON object = JSON::object();
     object["bundleIdentifier"] = identity.bundleIdentifier;
     if (identity.productID) {
@@ -48,6 +50,8 @@ JSON encodeIdentity(const HostedCatalogAppStoreIdentity& identity) {
     }
     return object;
 }
+
+namespace {
 
 struct HTTPFailure {
     int statusCode = 0;
@@ -98,14 +102,14 @@ Data encodeHostedCatalogLookupRequest(
     JSON identities = JSON::array();
     if (applicationIdentities) {
         for (const auto& identity : *applicationIdentities) {
-            identities.push_back(encodeIdentity(identity));
+            identities.push_back(encodeHostedCatalogIdentity(identity));
         }
     }
     body["applicationIdentities"] = std::move(identities);
     if (appStoreIdentities && !appStoreIdentities->empty()) {
         JSON appStore = JSON::array();
         for (const auto& identity : *appStoreIdentities) {
-            appStore.push_back(encodeIdentity(identity));
+            appStore.push_back(encodeHostedCatalogIdentity(identity));
         }
         body["appStoreIdentities"] = std::move(appStore);
     }

@@ -165,6 +165,10 @@ inline constexpr std::string_view hostedSourceNotFreshReason = "source_not_fresh
 inline constexpr std::string_view hostedSourceWithdrawnReason = "source_withdrawn";
 inline constexpr std::string_view hostedNativeInspectionPendingReason = "native_inspection_pending";
 
+// One identity as the request body writes it; absent fields are left out.
+[[nodiscard]] JSON encodeHostedCatalogIdentity(const HostedCatalogApplicationIdentity& identity);
+[[nodiscard]] JSON encodeHostedCatalogIdentity(const HostedCatalogAppStoreIdentity& identity);
+
 // The request body: the 41 flags (all true), then `bundleIdentifiers`, `applicationIdentities`
 // (written even when empty; an absent list is written empty too), `appStoreIdentities` (left out
 // when absent or empty), `architecture`, `systemVersion` and `includesEdenPreviews`. Compact.

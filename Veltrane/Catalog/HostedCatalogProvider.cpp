@@ -299,6 +299,54 @@ Data HostedCatalogProvider::encodeLookupRequest(
                                             configuration_.systemVersion, includesEdenPreviews);
 }
 
+namespace {
+
+// What one identifier adds to a request: its counts and the bytes of its encoded pieces.
+struct RequestShare {
+    std::size_t identifierBytes = 0;
+    std::size_t applicationCount = 0;
+    std::size_t applicationBytes = 0;
+    std::size_t appStoreCount = 0;
+    std::size_t appStoreBytes = 0;
+};
+
+// The running size of a compact request body. Compact JSON is the concatenation of its pieces,
+// so the body of a batch is the empty body plus each element and the commas between elements;
+// the App Store list, left out while empty, adds its key and brackets with its first element.
+struct RequestSize {
+    std::size_t identifiers = 0;
+    std::size_t identifierBytes = 0;
+    std::size_t applicationCount = 0;
+    std::size_t applicationBytes = 0;
+    std::size_t appStoreCount = 0;
+    std::size_t appStoreBytes = 0;
+
+    void add(const RequestShare& share) {
+        ++identifiers;
+        identifierBytes += share.identifierBytes;
+        applicationCount += share.applicationCount;
+        applicationBytes += share.applicationBytes;
+        appStoreCount += share.appStoreCount;
+        appStoreBytes += share.appStoreBytes;
+    }
+
+    [[nodiscard]] std::size_t bodyBytes(std::size_t emptyBody, std::size_t appStoreListBytes) const {
+        const auto commas = [](std::size_t count) { return count > 0 ? count - 1 : 0; };
+        std::size_t total = emptyBody + identifierBytes + commas(identifiers) + applicationBytes +
+                            commas(applicationCount);
+        if (appStoreCount > 0) {
+            total += appStoreListBytes + appStoreBytes + commas(appStoreCount);
+        }
+        return total;
+    }
+};
+
+std::size_t encodedSize(const JSON& value) {
+    return serializeJSON(value).size();
+}
+
+} // namespace
+
 HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
     const std::vector<std::string>& bundleIdentifiers,
     const std::optional<std::vector<HostedCatalogApplicationIdentity>>& applicationIdentities,
@@ -312,37 +360,77 @@ HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
     if (appStoreIdentities) {
         appStoreTable = groupAppStoreIdentities(*appStoreIdentities);
     }
-    // The counts are tested first, so no body is encoded for a candidate that already breaks one.
-    const auto fits = [&](const HostedCatalogLookupBatch& candidate) {
-        if (candidate.bundleIdentifiers.size() > hostedCatalogMaximumBundleIdentifiers ||
-            (candidate.applicationIdentities &&
-             candidate.applicationIdentities->size() > hostedCatalogMaximumApplicationIdentities) ||
-            (candidate.appStoreIdentities &&
-             candidate.appStoreIdentities->size() > hostedCatalogMaximumAppStoreIdentities)) {
+
+    // The trial body of a candidate batch is measured, not encoded again for every identifier:
+    // each identifier's pieces are encoded once and the sizes added up.
+    const std::size_t emptyBody = encodeLookupRequest({}, std::nullopt, std::nullopt, false).size();
+    const HostedCatalogAppStoreIdentity probe{"", std::nullopt, "", std::nullopt, std::nullopt};
+    const std::size_t appStoreListBytes =
+        encodeLookupRequest({}, std::nullopt, std::vector{probe}, false).size() - emptyBody -
+        encodedSize(encodeHostedCatalogIdentity(probe));
+    std::map<std::string, RequestShare> identityShares; // by lower-cased identifier
+    const auto shareOf = [&](const std::string& identifier) {
+        const std::string key = text::lowercased(identifier);
+        auto found = identityShares.find(key);
+        if (found == identityShares.end()) {
+            RequestShare share;
+            if (applicationTable) {
+                if (const auto list = applicationTable->find(key); list != applicationTable->end()) {
+                    share.applicationCount = list->second.size();
+                    for (const auto& identity : list->second) {
+                        share.applicationBytes += encodedSize(encodeHostedCatalogIdentity(identity));
+                    }
+                }
+            }
+            if (appStoreTable) {
+                if (const auto list = appStoreTable->find(key); list != appStoreTable->end()) {
+                    share.appStoreCount = list->second.size();
+                    for (const auto& identity : list->second) {
+                        share.appStoreBytes += encodedSize(encodeHostedCatalogIdentity(identity));
+                    }
+                }
+            }
+            found = identityShares.emplace(key, share).first;
+        }
+        RequestShare share = found->second;
+        share.identifierBytes = encodedSize(JSON(identifier));
+        return share;
+    };
+    // The counts are tested first; the size only for a candidate whose counts pass.
+    const auto fits = [&](const RequestSize& candidate) {
+        if (candidate.identifiers > hostedCatalogMaximumBundleIdentifiers ||
+            (applicationTable &&
+             candidate.applicationCount > hostedCatalogMaximumApplicationIdentities) ||
+            (appStoreTable && candidate.appStoreCount > hostedCatalogMaximumAppStoreIdentities)) {
             return false;
         }
-        return encodeLookupRequest(candidate.bundleIdentifiers, candidate.applicationIdentities,
-                                   candidate.appStoreIdentities, false)
-                   .size() <= hostedCatalogMaximumRequestBytes;
+        return candidate.bodyBytes(emptyBody, appStoreListBytes) <= hostedCatalogMaximumRequestBytes;
     };
 
     HostedCatalogLookupBatches result;
     std::vector<std::string> open;
+    RequestSize openSize;
     for (const auto& identifier : bundleIdentifiers) {
         throwIfStopRequested(stop);
-        open.push_back(identifier);
-        if (fits(makeLookupBatch(open, applicationTable, appStoreTable))) {
+        const RequestShare share = shareOf(identifier);
+        RequestSize candidate = openSize;
+        candidate.add(share);
+        if (fits(candidate)) {
+            open.push_back(identifier);
+            openSize = candidate;
             continue;
         }
-        open.pop_back();
         if (!open.empty()) {
             result.batches.push_back(makeLookupBatch(open, applicationTable, appStoreTable));
             open.clear();
         }
-        std::vector<std::string> alone{identifier};
-        if (fits(makeLookupBatch(alone, applicationTable, appStoreTable))) {
-            open = std::move(alone);
+        RequestSize alone;
+        alone.add(share);
+        if (fits(alone)) {
+            open.push_back(identifier);
+            openSize = alone;
         } else {
+            openSize = RequestSize{};
             result.oversizedIdentifiers.push_back(identifier);
         }
     }

@@ -92,6 +92,41 @@ TEST(HostedCatalogRequestTest, BatchesStayUnderTheBodyLimitAndAnIdentifierOverIt
     EXPECT_EQ(batches.oversizedIdentifiers, std::vector<std::string>{std::string(40000, 'y')});
 }
 
+TEST(HostedCatalogRequestTest, BodyLimitIsInclusiveToTheByte) {
+    ProviderFixture fixture;
+    const auto provider = fixture.provider();
+    const std::size_t limit = hostedCatalogMaximumRequestBytes;
+    const auto bodySize = [&](const HostedCatalogLookupBatch& batch) {
+        return provider
+            ->encodeLookupRequest(batch.bundleIdentifiers, batch.applicationIdentities,
+                                  batch.appStoreIdentities, false)
+            .size();
+    };
+    const std::size_t empty = bodySize(testing::plainBatch({}));
+
+    // Two identifiers that fill the body exactly share a batch; a third starts the next one.
+    const std::size_t room = limit - empty - 1; // one comma between the two
+    const std::string first(room / 2 - 2, 'a');
+    const std::string second(room - room / 2 - 2, 'b');
+    const auto pair = provider->makeLookupBatches({first, second, "c"}, std::nullopt, std::nullopt);
+    ASSERT_EQ(sizes(pair), (std::vector<std::size_t>{2, 1}));
+    EXPECT_EQ(bodySize(pair.batches[0]), limit);
+    const auto over = provider->makeLookupBatches({first, second + "b"}, std::nullopt, std::nullopt);
+    EXPECT_EQ(sizes(over), (std::vector<std::size_t>{1, 1}));
+
+    // The App Store list counts with its key once it is written.
+    HostedCatalogAppStoreIdentity store{"a", std::string(), "us", std::nullopt, std::nullopt};
+    auto batch = testing::plainBatch({"a"});
+    batch.appStoreIdentities = std::vector{store};
+    store.productID = std::string(limit - bodySize(batch), '9');
+    const auto exact = provider->makeLookupBatches({"a"}, std::nullopt, std::vector{store});
+    ASSERT_EQ(exact.batches.size(), 1U);
+    EXPECT_EQ(bodySize(exact.batches[0]), limit);
+    store.productID->push_back('9');
+    EXPECT_EQ(provider->makeLookupBatches({"a"}, std::nullopt, std::vector{store}).oversizedIdentifiers,
+              std::vector<std::string>{"a"});
+}
+
 TEST(HostedCatalogRequestTest, IdentitiesBelongToTheirIdentifierIgnoringCaseButKeepItsSpelling) {
     ProviderFixture fixture;
     const auto batches = fixture.provider()->makeLookupBatches(

@@ -74,12 +74,7 @@ void checkPolicyShape(const JSON& policy, std::size_t index) {
 
 std::vector<CatalogInventoryPolicy>
 HostedCatalogProvider::fetchInventoryPolicies(const std::stop_token& stop) const {
-    HTTPRequest request(configuration_.endpointURL);
-    request.method = "POST";
-    request.timeoutSeconds = inventoryPolicyTimeoutSeconds;
-    request.setValue("application/json", "Content-Type");
-    request.setValue("application/json", "Accept");
-    request.setValue(configuration_.clientIdentifier, hostedCatalogClientHeader);
+    const HTTPRequest request = serviceRequest(inventoryPolicyTimeoutSeconds);
     const Data body(hostedInventoryPolicyRequestBody.begin(), hostedInventoryPolicyRequestBody.end());
     const Data response =
         send(request, body, true, "Retrying one temporary nested inventory policy failure.", stop);

@@ -80,18 +80,10 @@ bool isPublicIPv4(const std::vector<std::string_view>& parts) {
              (a == 192 && b == 168) || (a == 198 && (b == 18 || b == 19)));
 }
 
-std::map<std::string, std::vector<HostedCatalogApplicationIdentity>>
-groupApplicationIdentities(const std::vector<HostedCatalogApplicationIdentity>& identities) {
-    std::map<std::string, std::vector<HostedCatalogApplicationIdentity>> table;
-    for (const auto& identity : identities) {
-        table[text::lowercased(identity.bundleIdentifier)].push_back(identity);
-    }
-    return table;
-}
-
-std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>>
-groupAppStoreIdentities(const std::vector<HostedCatalogAppStoreIdentity>& identities) {
-    std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>> table;
+// Identities by lower-cased bundle identifier, in the order given.
+template <class Identity>
+std::map<std::string, std::vector<Identity>> groupIdentities(const std::vector<Identity>& identities) {
+    std::map<std::string, std::vector<Identity>> table;
     for (const auto& identity : identities) {
         table[text::lowercased(identity.bundleIdentifier)].push_back(identity);
     }
@@ -354,11 +346,11 @@ HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
     const std::stop_token& stop) const {
     std::optional<HostedIdentityTable> applicationTable;
     if (applicationIdentities) {
-        applicationTable = groupApplicationIdentities(*applicationIdentities);
+        applicationTable = groupIdentities(*applicationIdentities);
     }
     std::optional<HostedAppStoreIdentityTable> appStoreTable;
     if (appStoreIdentities) {
-        appStoreTable = groupAppStoreIdentities(*appStoreIdentities);
+        appStoreTable = groupIdentities(*appStoreIdentities);
     }
 
     // The trial body of a candidate batch is measured, not encoded again for every identifier:
@@ -450,16 +442,21 @@ HostedCatalogProvider::makeLookupRequest(const HostedCatalogLookupBatch& batch, 
     if (body.size() > hostedCatalogMaximumRequestBytes) {
         throw CatalogProviderError::commandFailed(localized(requestLimitMessage));
     }
+    HTTPRequest request = serviceRequest(timeoutSeconds);
+    if (bypassesCache) {
+        request.setValue("no-cache", "Cache-Control");
+    }
+    return {std::move(request), std::move(body)};
+}
+
+HTTPRequest HostedCatalogProvider::serviceRequest(double timeoutSeconds) const {
     HTTPRequest request(configuration_.endpointURL);
     request.method = "POST";
     request.timeoutSeconds = timeoutSeconds;
     request.setValue("application/json", "Accept");
     request.setValue("application/json", "Content-Type");
     request.setValue(configuration_.clientIdentifier, hostedCatalogClientHeader);
-    if (bypassesCache) {
-        request.setValue("no-cache", "Cache-Control");
-    }
-    return {std::move(request), std::move(body)};
+    return request;
 }
 
 // --- Default transport ---------------------------------------------------------------------------

@@ -260,6 +260,8 @@ public:
     [[nodiscard]] static RetrySleep defaultRetrySleep(const Clock& clock);
 
 private:
+    // A POST to the endpoint with the JSON and client headers every exchange carries.
+    [[nodiscard]] HTTPRequest serviceRequest(double timeoutSeconds) const;
     void log(LogLevel level, std::string_view category, std::string message) const;
     // Sends through the data loader, retrying one temporary failure when allowed.
     [[nodiscard]] Data send(const HTTPRequest& request, const Data& body, bool retries,

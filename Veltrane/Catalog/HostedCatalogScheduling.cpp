@@ -20,16 +20,6 @@ constexpr std::string_view oversizedItemMessage =
 constexpr std::string_view oversizedLookupMessage =
     "An application's catalog identity exceeds the request limit.";
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Adds a result to the accumulators of a lookup or a split retry; a message for an identifier
 // that already has one replaces it.
 void merge(HostedCatalogBatchResult& into, HostedCatalogBatchResult&& result) {
@@ -82,12 +72,13 @@ HostedCatalogProvider::lookUpBatchWithSplitRetry(const HostedCatalogLookupBatch&
     std::exception_ptr firstError;
     try {
         return lookUpBatch(batch, bypassesCache, firstRequestTimeoutSeconds, true, stop);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         firstError = std::current_exception();
     }
     throwIfStopRequested(stop);
-    if (isCancellation(firstError) || !isSplittableHostedCatalogFailure(firstError) ||
-        batch.bundleIdentifiers.size() < 2) {
+    if (!isSplittableHostedCatalogFailure(firstError) || batch.bundleIdentifiers.size() < 2) {
         std::rethrow_exception(firstError);
     }
 
@@ -115,12 +106,11 @@ HostedCatalogProvider::lookUpBatchWithSplitRetry(const HostedCatalogLookupBatch&
                   lookUpBatch(part, bypassesCache,
                               std::min(secondsLeft, splitRequestTimeoutSeconds), false, stop));
             ++successes;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             throwIfStopRequested(stop);
-            if (isCancellation(error)) {
-                throw;
-            }
             if (isSplittableHostedCatalogFailure(error) && part.bundleIdentifiers.size() >= 2) {
                 auto [left, right] = splitLookupBatch(part);
                 work.push_back(std::move(left));

@@ -56,7 +56,8 @@ void BM_HostedRequestsForItems(benchmark::State& state) {
     std::size_t batches = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto built = hosted->makeLookupBatches(input.bundleIdentifiers, identities, std::nullopt);
+        const auto built =
+            hosted->makeLookupBatches(input.bundleIdentifiers, identities, std::nullopt);
         for (const auto& batch : built.batches) {
             auto request = hosted->makeLookupRequest(batch, false, 8);
             bytes += request.second.size();

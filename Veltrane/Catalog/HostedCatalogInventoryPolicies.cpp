@@ -1,11 +1,11 @@
 // The reviewed nested-inventory policies of the hosted catalog: one fixed request, one retry of a
 // temporary failure, and an answer that is accepted whole or refused whole.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "Veltrane/Catalog/HostedCatalogProvider.h"
-#include <algorithm>
 #include "Veltrane/Support/UUID.h"
 
 namespace veltrane {
@@ -16,9 +16,8 @@ bool isValidTeamIdentifier(const std::string& text) {
     if (text.size() != 10) {
         return false;
     }
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // The policy's own checks: a UUID revision, a bundle identifier, a well-formed team when one is
@@ -75,15 +74,16 @@ void checkPolicyShape(const JSON& policy, std::size_t index) {
 std::vector<CatalogInventoryPolicy>
 HostedCatalogProvider::fetchInventoryPolicies(const std::stop_token& stop) const {
     const HTTPRequest request = serviceRequest(inventoryPolicyTimeoutSeconds);
-    const Data body(hostedInventoryPolicyRequestBody.begin(), hostedInventoryPolicyRequestBody.end());
+    const Data body(hostedInventoryPolicyRequestBody.begin(),
+                    hostedInventoryPolicyRequestBody.end());
     const Data response =
         send(request, body, true, "Retrying one temporary nested inventory policy failure.", stop);
 
     if (response.size() > inventoryPolicyResponseLimit) {
         throw URLError(URLError::Code::dataLengthExceedsMaximum);
     }
-    const JSON document =
-        parseJSON(std::string_view(reinterpret_cast<const char*>(response.data()), response.size()));
+    const JSON document = parseJSON(
+        std::string_view(reinterpret_cast<const char*>(response.data()), response.size()));
     if (!document.is_object()) {
         throw JSONDecodingError(JSONDecodingError::Kind::typeMismatch, "", "expected an object");
     }

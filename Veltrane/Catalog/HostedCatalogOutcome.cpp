@@ -45,9 +45,10 @@ std::optional<std::vector<std::string>> installedArchitectures(const AppInventor
 
 } // namespace
 
-CatalogLookupOutcome HostedCatalogProvider::lookUpOutcome(const std::vector<AppInventoryItem>& items,
-                                                          CatalogMetadataRefreshPolicy refreshPolicy,
-                                                          const std::stop_token& stop) const {
+CatalogLookupOutcome
+HostedCatalogProvider::lookUpOutcome(const std::vector<AppInventoryItem>& items,
+                                     CatalogMetadataRefreshPolicy refreshPolicy,
+                                     const std::stop_token& stop) const {
     std::set<std::string> identifierSet;
     for (const auto& item : items) {
         if (isLookupIdentifier(item.bundleIdentifier)) {
@@ -69,10 +70,10 @@ CatalogLookupOutcome HostedCatalogProvider::lookUpOutcome(const std::vector<AppI
             applicationIdentities.push_back({
                 .bundleIdentifier = item.bundleIdentifier,
                 .teamIdentifier = *team,
-                .sourceVariant = configuration_.releaseLineResolver
-                                     ? configuration_.releaseLineResolver(item, systemMajor,
-                                                                          includesBeta)
-                                     : std::nullopt,
+                .sourceVariant =
+                    configuration_.releaseLineResolver
+                        ? configuration_.releaseLineResolver(item, systemMajor, includesBeta)
+                        : std::nullopt,
                 .installedArchitectures = installedArchitectures(item),
             });
         }

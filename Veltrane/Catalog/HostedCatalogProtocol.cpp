@@ -131,8 +131,8 @@ CatalogSourceFreshness decodeJSON(const JSONReader& reader,
     };
 }
 
-HostedCatalogLookupFailures::Failure decodeJSON(const JSONReader& reader,
-                                                std::type_identity<HostedCatalogLookupFailures::Failure>) {
+HostedCatalogLookupFailures::Failure
+decodeJSON(const JSONReader& reader, std::type_identity<HostedCatalogLookupFailures::Failure>) {
     return {.bundleIdentifier = reader.field<std::string>("bundleIdentifier"),
             .reason = reader.field<std::string>("reason")};
 }
@@ -241,8 +241,8 @@ std::string HostedCatalogHTTPError::debugDescription() const {
 
 std::optional<std::string> hostedCatalogErrorCode(const Data& body) {
     try {
-        const JSON json = parseJSON(std::string_view(reinterpret_cast<const char*>(body.data()),
-                                                     body.size()));
+        const JSON json =
+            parseJSON(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
         if (!json.is_object()) {
             return std::nullopt;
         }
@@ -269,7 +269,8 @@ bool isTemporaryHostedCatalogFailure(const std::exception_ptr& error) {
         return status == 408 || status == 500 || status == 502 || status == 503 || status == 504;
     }
     if (const auto code = urlErrorCode(error)) {
-        return *code == URLError::Code::timedOut || *code == URLError::Code::networkConnectionLost ||
+        return *code == URLError::Code::timedOut ||
+               *code == URLError::Code::networkConnectionLost ||
                *code == URLError::Code::cannotConnectToHost ||
                *code == URLError::Code::dnsLookupFailed;
     }
@@ -371,7 +372,8 @@ sourceStatusNoticeMap(const std::vector<std::pair<std::string, std::string>>& no
     return map;
 }
 
-bool hasUnwithdrawnLookupFailure(const std::vector<HostedCatalogLookupFailures::Failure>& failures) {
+bool hasUnwithdrawnLookupFailure(
+    const std::vector<HostedCatalogLookupFailures::Failure>& failures) {
     return std::any_of(failures.begin(), failures.end(), [](const auto& failure) {
         return failure.reason != hostedSourceWithdrawnReason;
     });

@@ -76,13 +76,14 @@ bool isPublicIPv4(const std::vector<std::string_view>& parts) {
     const int a = octets[0];
     const int b = octets[1];
     return !(a == 0 || a == 10 || a == 127 || a >= 224 || (a == 100 && b >= 64 && b <= 127) ||
-             (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
-             (a == 192 && b == 168) || (a == 198 && (b == 18 || b == 19)));
+             (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) ||
+             (a == 198 && (b == 18 || b == 19)));
 }
 
 // Identities by lower-cased bundle identifier, in the order given.
 template <class Identity>
-std::map<std::string, std::vector<Identity>> groupIdentities(const std::vector<Identity>& identities) {
+std::map<std::string, std::vector<Identity>>
+groupIdentities(const std::vector<Identity>& identities) {
     std::map<std::string, std::vector<Identity>> table;
     for (const auto& identity : identities) {
         table[text::lowercased(identity.bundleIdentifier)].push_back(identity);
@@ -206,7 +207,8 @@ HostedCatalogProvider::makeDefault(const HostedCatalogEnvironment& environment) 
     configuration.freshnessNow = [&clock] { return clock.now(); };
     configuration.retrySleep = defaultRetrySleep(clock);
     if (environment.httpClient) {
-        configuration.dataLoader = defaultDataLoader(*environment.httpClient, environment.log, clock);
+        configuration.dataLoader =
+            defaultDataLoader(*environment.httpClient, environment.log, clock);
         configuration.metadataDataLoader = defaultMetadataDataLoader(*environment.httpClient);
     }
     configuration.architecture = environment.architecture;
@@ -239,19 +241,20 @@ std::string HostedCatalogProvider::sourceFamilyName() const {
 }
 
 std::string HostedCatalogProvider::providerIdentifier() const {
-    return catalogEvidenceIdentifier("Hosted catalog", {configuration_.endpointURL.absoluteString(),
-                                                        std::string(architectureText()),
-                                                        configuration_.systemVersion,
-                                                        configuration_.appStoreCountryCode});
+    return catalogEvidenceIdentifier("Hosted catalog",
+                                     {configuration_.endpointURL.absoluteString(),
+                                      std::string(architectureText()), configuration_.systemVersion,
+                                      configuration_.appStoreCountryCode});
 }
 
 CatalogProviderAutomaticNetworkScope HostedCatalogProvider::automaticNetworkScope() const {
     return CatalogProviderAutomaticNetworkScope::hostedBroker;
 }
 
-CatalogLookupOutcome HostedCatalogProvider::lookupEntries(const std::vector<AppInventoryItem>& items,
-                                                          CatalogMetadataRefreshPolicy refreshPolicy,
-                                                          std::stop_token stop) const {
+CatalogLookupOutcome
+HostedCatalogProvider::lookupEntries(const std::vector<AppInventoryItem>& items,
+                                     CatalogMetadataRefreshPolicy refreshPolicy,
+                                     std::stop_token stop) const {
     return lookUpOutcome(items, refreshPolicy, stop);
 }
 
@@ -263,8 +266,8 @@ CatalogProvider::Entries HostedCatalogProvider::entries(const std::vector<AppInv
 void HostedCatalogProvider::log(LogLevel level, std::string_view category,
                                 std::string message) const {
     if (configuration_.log != nullptr) {
-        configuration_.log->write(
-            LogEntry{.category = std::string(category), .level = level, .message = std::move(message)});
+        configuration_.log->write(LogEntry{
+            .category = std::string(category), .level = level, .message = std::move(message)});
     }
 }
 
@@ -293,7 +296,7 @@ Data HostedCatalogProvider::encodeLookupRequest(
 
 namespace {
 
-// What one identifier adds to a request: its counts and the bytes of its encoded pieces.
+// What one identifier adds to a request: its counts and the bytes of its encoded elements.
 struct RequestShare {
     std::size_t identifierBytes = 0;
     std::size_t applicationCount = 0;
@@ -302,7 +305,7 @@ struct RequestShare {
     std::size_t appStoreBytes = 0;
 };
 
-// The running size of a compact request body. Compact JSON is the concatenation of its pieces,
+// The running size of a compact request body. Compact JSON is the concatenation of its elements,
 // so the body of a batch is the empty body plus each element and the commas between elements;
 // the App Store list, left out while empty, adds its key and brackets with its first element.
 struct RequestSize {
@@ -322,7 +325,8 @@ struct RequestSize {
         appStoreBytes += share.appStoreBytes;
     }
 
-    [[nodiscard]] std::size_t bodyBytes(std::size_t emptyBody, std::size_t appStoreListBytes) const {
+    [[nodiscard]] std::size_t bodyBytes(std::size_t emptyBody,
+                                        std::size_t appStoreListBytes) const {
         const auto commas = [](std::size_t count) { return count > 0 ? count - 1 : 0; };
         std::size_t total = emptyBody + identifierBytes + commas(identifiers) + applicationBytes +
                             commas(applicationCount);
@@ -354,7 +358,7 @@ HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
     }
 
     // The trial body of a candidate batch is measured, not encoded again for every identifier:
-    // each identifier's pieces are encoded once and the sizes added up.
+    // each identifier's elements are encoded once and the sizes added up.
     const std::size_t emptyBody = encodeLookupRequest({}, std::nullopt, std::nullopt, false).size();
     const HostedCatalogAppStoreIdentity probe{"", std::nullopt, "", std::nullopt, std::nullopt};
     const std::size_t appStoreListBytes =
@@ -367,10 +371,12 @@ HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
         if (found == identityShares.end()) {
             RequestShare share;
             if (applicationTable) {
-                if (const auto list = applicationTable->find(key); list != applicationTable->end()) {
+                if (const auto list = applicationTable->find(key);
+                    list != applicationTable->end()) {
                     share.applicationCount = list->second.size();
                     for (const auto& identity : list->second) {
-                        share.applicationBytes += encodedSize(encodeHostedCatalogIdentity(identity));
+                        share.applicationBytes +=
+                            encodedSize(encodeHostedCatalogIdentity(identity));
                     }
                 }
             }
@@ -396,7 +402,8 @@ HostedCatalogLookupBatches HostedCatalogProvider::makeLookupBatches(
             (appStoreTable && candidate.appStoreCount > hostedCatalogMaximumAppStoreIdentities)) {
             return false;
         }
-        return candidate.bodyBytes(emptyBody, appStoreListBytes) <= hostedCatalogMaximumRequestBytes;
+        return candidate.bodyBytes(emptyBody, appStoreListBytes) <=
+               hostedCatalogMaximumRequestBytes;
     };
 
     HostedCatalogLookupBatches result;
@@ -472,16 +479,16 @@ HostedCatalogProvider::defaultDataLoader(VeltraneHTTPClient client, LogSink* log
             return std::move(result.body);
         }
         const int status = result.response.statusCode;
-        if (const auto header = result.response.value(hostedCatalogRequestIDHeader); header && log) {
+        if (const auto header = result.response.value(hostedCatalogRequestIDHeader);
+            header && log) {
             if (const auto requestID = UUID::fromString(*header)) {
                 const std::chrono::duration<double> elapsed = clock.monotonicNow() - start;
-                log->write(LogEntry{.category = "catalog-request",
-                                    .level = LogLevel::info,
-                                    .message = "Hosted catalog response; requestID=" +
-                                               requestID->lowercaseString() +
-                                               "; status=" + std::to_string(status) +
-                                               "; duration=" + formatFixed(elapsed.count(), 3) +
-                                               " seconds."});
+                log->write(LogEntry{
+                    .category = "catalog-request",
+                    .level = LogLevel::info,
+                    .message = "Hosted catalog response; requestID=" +
+                               requestID->lowercaseString() + "; status=" + std::to_string(status) +
+                               "; duration=" + formatFixed(elapsed.count(), 3) + " seconds."});
             }
         }
         if (status < 200 || status > 299) {
@@ -497,9 +504,8 @@ HostedCatalogProvider::defaultMetadataDataLoader(VeltraneHTTPClient client) {
         HTTPResult result = client.limitedData(request, metadataResponseLimit, {}, std::move(stop));
         if (result.response.isHTTP &&
             (result.response.statusCode < 200 || result.response.statusCode > 299)) {
-            throw CatalogProviderError::commandFailed(
-                localizedFormat("Catalog source returned HTTP %@.",
-                                {std::to_string(result.response.statusCode)}));
+            throw CatalogProviderError::commandFailed(localizedFormat(
+                "Catalog source returned HTTP %@.", {std::to_string(result.response.statusCode)}));
         }
         if (result.body.size() > static_cast<std::size_t>(metadataResponseLimit)) {
             throw URLError(URLError::Code::dataLengthExceedsMaximum);

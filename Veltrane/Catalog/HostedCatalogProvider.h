@@ -116,7 +116,8 @@ class HostedCatalogProvider final : public CatalogProvider, public CatalogInvent
 public:
     using DataLoader =
         std::function<Data(const HTTPRequest& request, const Data& body, std::stop_token stop)>;
-    using MetadataDataLoader = std::function<Data(const HTTPRequest& request, std::stop_token stop)>;
+    using MetadataDataLoader =
+        std::function<Data(const HTTPRequest& request, std::stop_token stop)>;
     // Waits before the one retry; throws CancellationError when stopped.
     using RetrySleep = std::function<void(std::stop_token stop)>;
 
@@ -284,7 +285,8 @@ inline constexpr std::string_view hostedInventoryPolicyRequestBody =
 // One batch of these identifiers: the identities registered for each (by lower-cased bundle
 // identifier), in identifier order; a table that is absent stays absent.
 using HostedIdentityTable = std::map<std::string, std::vector<HostedCatalogApplicationIdentity>>;
-using HostedAppStoreIdentityTable = std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>>;
+using HostedAppStoreIdentityTable =
+    std::map<std::string, std::vector<HostedCatalogAppStoreIdentity>>;
 [[nodiscard]] HostedCatalogLookupBatch
 makeLookupBatch(const std::vector<std::string>& bundleIdentifiers,
                 const std::optional<HostedIdentityTable>& applicationIdentities,

@@ -38,7 +38,8 @@ bool isPolicyOnlySparkleStableChannelRecord(const HostedRecordFacts& record) {
         !record.updatePolicy->sparkleStableChannelPolicy) {
         return false;
     }
-    const CatalogSparkleStableChannelPolicy& policy = *record.updatePolicy->sparkleStableChannelPolicy;
+    const CatalogSparkleStableChannelPolicy& policy =
+        *record.updatePolicy->sparkleStableChannelPolicy;
     if (!isCompletePolicy(policy)) {
         return false;
     }
@@ -52,7 +53,8 @@ bool isPolicyOnlySparkleStableChannelRecord(const HostedRecordFacts& record) {
     }
     // The policy always names its feed, so an absent source URL never equals it. URLs compare by
     // their exact text: a difference in letter case is a different feed.
-    if (source->url != policy.feedURL || source->expectedBundleIdentifier != policy.bundleIdentifier ||
+    if (source->url != policy.feedURL ||
+        source->expectedBundleIdentifier != policy.bundleIdentifier ||
         source->expectedTeamIdentifier != policy.teamIdentifier ||
         source->automaticUpdateEligible) {
         return false;
@@ -99,7 +101,8 @@ stampSourceCheckedAt(const std::string& requestedIdentifier,
     stamped.sourceCheckedAt.reset();
     if (const auto freshness = freshnessByKey.find(key);
         freshness != freshnessByKey.end() && freshness->second.lastSuccessfulCheckAt) {
-        stamped.sourceCheckedAt = parseHostedCatalogCheckDate(*freshness->second.lastSuccessfulCheckAt);
+        stamped.sourceCheckedAt =
+            parseHostedCatalogCheckDate(*freshness->second.lastSuccessfulCheckAt);
     }
     return std::pair{requestedIdentifier, std::move(stamped)};
 }
@@ -153,15 +156,13 @@ CatalogEntry strippingReleaseOffer(const CatalogEntry& entry) {
     });
 }
 
-void logHostedMetadataLookupFailure(LogSink* log, std::string_view bundleIdentifier,
+void logHostedMetadataLookupFailure(SystemLog* log, std::string_view bundleIdentifier,
                                     std::string_view message) {
-    if (log == nullptr) {
-        return;
+    if (log != nullptr) {
+        log->log(LogLevel::error, "CatalogProvider",
+                 "Hosted metadata lookup failed for " + std::string(bundleIdentifier) + ": " +
+                     std::string(message));
     }
-    log->write(LogEntry{.category = "CatalogProvider",
-                        .level = LogLevel::error,
-                        .message = "Hosted metadata lookup failed for " +
-                                   std::string(bundleIdentifier) + ": " + std::string(message)});
 }
 
 } // namespace veltrane

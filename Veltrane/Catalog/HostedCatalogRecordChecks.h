@@ -19,6 +19,7 @@
 #include "Veltrane/Catalog/HostedCatalogProtocol.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
+#include "Veltrane/Platform/SystemLog.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/Log.h"
 #include "Veltrane/Support/URL.h"
@@ -69,9 +70,10 @@ struct HostedRecordFacts {
 
 // The identity's bundle identifier equals `bundleIdentifier` ignoring case and the record's
 // team identifier equals the identity's exactly.
-[[nodiscard]] bool applicationIdentityVouchesForRecord(const HostedCatalogApplicationIdentity& identity,
-                                                       std::string_view bundleIdentifier,
-                                                       const HostedRecordFacts& record);
+[[nodiscard]] bool
+applicationIdentityVouchesForRecord(const HostedCatalogApplicationIdentity& identity,
+                                    std::string_view bundleIdentifier,
+                                    const HostedRecordFacts& record);
 // The same with both bundle identifiers lower-cased and compared for equality.
 [[nodiscard]] bool hostedRecordMatchesIdentity(const HostedCatalogApplicationIdentity& identity,
                                                std::string_view bundleIdentifier,
@@ -96,8 +98,8 @@ stampSourceCheckedAt(const std::string& requestedIdentifier,
 [[nodiscard]] CatalogEntry strippingReleaseOffer(const CatalogEntry& entry);
 
 // Records that a record's metadata source could not be fetched (the conversion goes on without
-// it): one error line, category "CatalogProvider".
-void logHostedMetadataLookupFailure(LogSink* log, std::string_view bundleIdentifier,
+// it): one error line in the system log, category "CatalogProvider". Null logs nothing.
+void logHostedMetadataLookupFailure(SystemLog* log, std::string_view bundleIdentifier,
                                     std::string_view message);
 
 } // namespace veltrane

@@ -96,7 +96,8 @@ withdrawnSourceFailures(const HostedCatalogLookupFailures& extras,
         const bool overridden =
             std::any_of(decisions.begin(), decisions.end(), [&](const auto& other) {
                 return other.status == activeStatus &&
-                       text::equalsIgnoringCase(other.bundleIdentifier, decision.bundleIdentifier) &&
+                       text::equalsIgnoringCase(other.bundleIdentifier,
+                                                decision.bundleIdentifier) &&
                        text::equalsIgnoringCase(other.teamIdentifier, decision.teamIdentifier) &&
                        sameVariant(other, decision);
             });
@@ -106,12 +107,14 @@ withdrawnSourceFailures(const HostedCatalogLookupFailures& extras,
             continue;
         }
         const auto& identities = *batch.applicationIdentities;
-        const auto identity = std::find_if(identities.begin(), identities.end(), [&](const auto& i) {
-            return applicationIdentityMatchesDecision(i, decision);
-        });
+        const auto identity =
+            std::find_if(identities.begin(), identities.end(), [&](const auto& i) {
+                return applicationIdentityMatchesDecision(i, decision);
+            });
         if (identity != identities.end() &&
             requested.contains(text::lowercased(identity->bundleIdentifier))) {
-            failures.push_back({identity->bundleIdentifier, std::string(hostedSourceWithdrawnReason)});
+            failures.push_back(
+                {identity->bundleIdentifier, std::string(hostedSourceWithdrawnReason)});
         }
     }
     return failures;
@@ -139,9 +142,8 @@ void chooseLatestBuild(HostedRecordFacts& facts, const std::string& key,
     std::optional<std::string> buildKey;
     if (names.size() == 1) {
         buildKey = names.front();
-    } else if (names.size() > 1 &&
-               std::set<std::string>(names.begin(), names.end()) ==
-                   std::set<std::string>{"arm64", "x86_64"}) {
+    } else if (names.size() > 1 && std::set<std::string>(names.begin(), names.end()) ==
+                                       std::set<std::string>{"arm64", "x86_64"}) {
         buildKey = "universal";
     }
     if (buildKey) {
@@ -156,7 +158,8 @@ void chooseLatestBuild(HostedRecordFacts& facts, const std::string& key,
 bool dropsUnverifiableTrustedSource(const HostedRecordFacts& facts, const std::string& key,
                                     const HostedCatalogLookupBatch& batch) {
     return facts.updateSource &&
-           facts.updateSource->type == HostedRecordFacts::UpdateSource::Type::vendorDownloadArtifact &&
+           facts.updateSource->type ==
+               HostedRecordFacts::UpdateSource::Type::vendorDownloadArtifact &&
            facts.updatePolicy && facts.updatePolicy->userTrustedInvalidSignatureSourceHost &&
            !normalizedTeamIdentifier(facts.teamIdentifier) && batch.applicationIdentities &&
            hasVerifiableApplicationIdentity(*batch.applicationIdentities, key);
@@ -164,11 +167,9 @@ bool dropsUnverifiableTrustedSource(const HostedRecordFacts& facts, const std::s
 
 } // namespace
 
-HostedCatalogBatchResult
-HostedCatalogProvider::interpretLookupResponse(const Data& response,
-                                               const HostedCatalogLookupBatch& batch,
-                                               CatalogMetadataRefreshPolicy refreshPolicy,
-                                               const std::stop_token& stop) const {
+HostedCatalogBatchResult HostedCatalogProvider::interpretLookupResponse(
+    const Data& response, const HostedCatalogLookupBatch& batch,
+    CatalogMetadataRefreshPolicy refreshPolicy, const std::stop_token& stop) const {
     const HostedRecordReader& reader = configuration_.recordReader;
     std::set<std::string> requested;
     for (const auto& identifier : batch.bundleIdentifiers) {
@@ -234,7 +235,8 @@ HostedCatalogProvider::interpretLookupResponse(const Data& response,
     for (const auto& failure : failures) {
         std::string key = text::lowercased(failure.bundleIdentifier);
         if (!requested.contains(key)) {
-            throw commandFailed("The update catalog returned failures for unrequested applications.");
+            throw commandFailed(
+                "The update catalog returned failures for unrequested applications.");
         }
         if (failure.reason != hostedSourceNotFreshReason) {
             blockingKeys.insert(key);
@@ -277,9 +279,10 @@ HostedCatalogProvider::interpretLookupResponse(const Data& response,
         const HostedRecordConversionContext context{
             .architecture = configuration_.architecture,
             .systemVersion = configuration_.systemVersion,
-            .metadataFetcher = [this](const URL& url, std::stop_token token) {
-                return fetchMetadataSource(url, token);
-            },
+            .metadataFetcher =
+                [this](const URL& url, std::stop_token token) {
+                    return fetchMetadataSource(url, token);
+                },
         };
         for (const auto& [key, record] : offered) {
             if (auto entry = reader.convert(*record.first, record.second, context, stop)) {
@@ -324,11 +327,10 @@ HostedCatalogBatchResult HostedCatalogProvider::lookUpBatch(const HostedCatalogL
                                                             bool retriesTemporaryFailure,
                                                             const std::stop_token& stop) const {
     const auto [request, body] = makeLookupRequest(batch, bypassesCache, timeoutSeconds);
-    const Data response =
-        send(request, body, retriesTemporaryFailure,
-             "Retrying one temporary hosted catalog failure; applications=" +
-                 std::to_string(batch.bundleIdentifiers.size()) + ".",
-             stop);
+    const Data response = send(request, body, retriesTemporaryFailure,
+                               "Retrying one temporary hosted catalog failure; applications=" +
+                                   std::to_string(batch.bundleIdentifiers.size()) + ".",
+                               stop);
     return interpretLookupResponse(response, batch,
                                    bypassesCache ? CatalogMetadataRefreshPolicy::reloadIgnoringCache
                                                  : CatalogMetadataRefreshPolicy::useCache,

@@ -63,10 +63,8 @@ splitLookupBatch(const HostedCatalogLookupBatch& batch) {
             half({middle, batch.bundleIdentifiers.end()})};
 }
 
-HostedCatalogBatchResult
-HostedCatalogProvider::lookUpBatchWithSplitRetry(const HostedCatalogLookupBatch& batch,
-                                                 bool bypassesCache,
-                                                 const std::stop_token& stop) const {
+HostedCatalogBatchResult HostedCatalogProvider::lookUpBatchWithSplitRetry(
+    const HostedCatalogLookupBatch& batch, bool bypassesCache, const std::stop_token& stop) const {
     const Clock& clock = *configuration_.clock;
     const MonotonicTime deadline = clock.monotonicNow() + batchDeadline;
     std::exception_ptr firstError;
@@ -198,7 +196,8 @@ CatalogLookupOutcome HostedCatalogBatchMerge::finish() && {
                 localizedFormat("Catalog lookup failed for %@ applications: %@",
                                 {std::to_string(outcome.failedBundleIdentifiers.size()),
                                  localizedErrorDescription(firstError_)}),
-            .isNetworkTransportError = ScanProviderFailure::detectsNetworkTransportError(firstError_),
+            .isNetworkTransportError =
+                ScanProviderFailure::detectsNetworkTransportError(firstError_),
             .isLocalConnectivityFailure =
                 ScanProviderFailure::detectsLocalConnectivityFailure(firstError_),
         };
@@ -206,11 +205,9 @@ CatalogLookupOutcome HostedCatalogBatchMerge::finish() && {
     return outcome;
 }
 
-CatalogLookupOutcome
-HostedCatalogProvider::lookUpBatches(const std::vector<HostedCatalogLookupBatch>& batches,
-                                     bool bypassesCache,
-                                     const std::vector<std::string>& oversizedIdentifiers,
-                                     const std::stop_token& stop) const {
+CatalogLookupOutcome HostedCatalogProvider::lookUpBatches(
+    const std::vector<HostedCatalogLookupBatch>& batches, bool bypassesCache,
+    const std::vector<std::string>& oversizedIdentifiers, const std::stop_token& stop) const {
     HostedCatalogBatchMerge merge(batches, oversizedIdentifiers);
     {
         // Children capture the batches and this provider by reference: the group joins every
@@ -223,10 +220,11 @@ HostedCatalogProvider::lookUpBatches(const std::vector<HostedCatalogLookupBatch>
                 return;
             }
             batchOfChild.push_back(*index);
-            (void)group.spawn([this, &batches, index = *index, bypassesCache](std::stop_token token) {
-                throwIfStopRequested(token);
-                return lookUpBatchWithSplitRetry(batches[index], bypassesCache, token);
-            });
+            (void)group.spawn(
+                [this, &batches, index = *index, bypassesCache](std::stop_token token) {
+                    throwIfStopRequested(token);
+                    return lookUpBatchWithSplitRetry(batches[index], bypassesCache, token);
+                });
         };
         for (std::size_t started = 0; started < batchesInFlight; ++started) {
             startNext();

@@ -42,8 +42,9 @@ std::shared_ptr<const HostedCatalogProvider> policyProvider(ProviderFixture& fix
 
 TEST(HostedCatalogInventoryPoliciesTest, SendsTheFixedBodyAndReturnsThePoliciesInOrder) {
     ProviderFixture fixture;
-    fixture.service.setRespond(
-        [](const ScriptedRequest&) { return answer({policy("b"), policy("a", std::nullopt)}); });
+    fixture.service.setRespond([](const ScriptedRequest&) {
+        return answer({policy("b"), policy("a", std::nullopt)});
+    });
     const auto policies = policyProvider(fixture)->inventoryPolicies({});
     ASSERT_EQ(policies.size(), 2U);
     EXPECT_EQ(policies[0]->document.at("bundleIdentifier"), "b");
@@ -73,10 +74,10 @@ TEST(HostedCatalogInventoryPoliciesTest, AnAnswerIsAcceptedWholeOrRefusedWhole) 
         {"101 policies", answer(hundredAndOne), URLError::Code::cannotParseResponse},
         {"revision not a UUID", answer({policy("a"), policy("b", "ABCDE12345", "r1")}),
          URLError::Code::cannotParseResponse},
-        {"lower-case team", answer({policy("a", "abcde12345")}), URLError::Code::cannotParseResponse},
+        {"lower-case team", answer({policy("a", "abcde12345")}),
+         URLError::Code::cannotParseResponse},
         {"empty bundle identifier", answer({policy("")}), URLError::Code::cannotParseResponse},
-        {"configuration refused",
-         answer({[] {
+        {"configuration refused", answer({[] {
              JSON p = policy("a");
              p["configuration"] = {{"kind", "other"}};
              return p;
@@ -109,10 +110,11 @@ TEST(HostedCatalogInventoryPoliciesTest, ResponseSizeLimitIsInclusive) {
         body += "\"}";
         return bytes(body);
     };
-    for (const auto& [size, accepted] : std::vector<std::pair<std::size_t, bool>>{
-             {1'048'576, true}, {1'048'577, false}}) {
+    for (const auto& [size, accepted] :
+         std::vector<std::pair<std::size_t, bool>>{{1'048'576, true}, {1'048'577, false}}) {
         ProviderFixture fixture;
-        fixture.service.setRespond([&, size = size](const ScriptedRequest&) { return padded(size); });
+        fixture.service.setRespond(
+            [&, size = size](const ScriptedRequest&) { return padded(size); });
         try {
             EXPECT_TRUE(policyProvider(fixture)->fetchInventoryPolicies({}).empty());
             EXPECT_TRUE(accepted) << size;
@@ -129,8 +131,8 @@ TEST(HostedCatalogInventoryPoliciesTest, OneTemporaryFailureIsRetriedWithoutPerm
         std::optional<int> thrown;
         std::size_t requests;
     };
-    for (const Case& c : {Case{{503, 0}, std::nullopt, 2}, Case{{503, 503}, 503, 2},
-                          Case{{404}, 404, 1}}) {
+    for (const Case& c :
+         {Case{{503, 0}, std::nullopt, 2}, Case{{503, 503}, 503, 2}, Case{{404}, 404, 1}}) {
         ProviderFixture fixture;
         std::size_t call = 0;
         fixture.service.setRespond([&](const ScriptedRequest&) {
@@ -147,7 +149,8 @@ TEST(HostedCatalogInventoryPoliciesTest, OneTemporaryFailureIsRetriedWithoutPerm
             EXPECT_EQ(std::optional(error.statusCode()), c.thrown);
         }
         EXPECT_EQ(fixture.service.requests().size(), c.requests);
-        EXPECT_EQ(fixture.log.messages("catalog-retry").size(), c.statuses.front() == 503 ? 1U : 0U);
+        EXPECT_EQ(fixture.log.messages("catalog-retry").size(),
+                  c.statuses.front() == 503 ? 1U : 0U);
     }
 }
 

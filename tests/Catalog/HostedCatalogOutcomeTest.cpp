@@ -42,10 +42,10 @@ TEST(HostedCatalogOutcomeTest, NothingIsSentWithoutAUsableBundleIdentifier) {
     ProviderFixture fixture;
     const auto provider = fixture.provider();
     EXPECT_EQ(provider->lookUpOutcome({}, Policy::useCache, {}), CatalogLookupOutcome{});
-    EXPECT_EQ(provider->lookUpOutcome({item(""), item("Unknown"), item("Unknown", [](auto& i) {
-                                           i.source = AppInventoryItem::Source::appStore;
-                                       })},
-                                      Policy::reloadIgnoringCache, {}),
+    EXPECT_EQ(provider->lookUpOutcome(
+                  {item(""), item("Unknown"),
+                   item("Unknown", [](auto& i) { i.source = AppInventoryItem::Source::appStore; })},
+                  Policy::reloadIgnoringCache, {}),
               CatalogLookupOutcome{});
     EXPECT_TRUE(fixture.service.requests().empty());
 }
@@ -54,9 +54,10 @@ TEST(HostedCatalogOutcomeTest, IdentifiersAreDistinctExactlySortedAndBothSpellin
     ProviderFixture fixture;
     fixture.service.setRespond(
         [](const ScriptedRequest&) { return lookupResponse({releaseRecord("com.example.app")}); });
-    const auto outcome = fixture.provider()->lookupEntries(
-        {item("com.example.app"), item("org.zed"), item("Com.Example.App"), item("com.example.app")},
-        Policy::useCache, {});
+    const auto outcome =
+        fixture.provider()->lookupEntries({item("com.example.app"), item("org.zed"),
+                                           item("Com.Example.App"), item("com.example.app")},
+                                          Policy::useCache, {});
     const auto requests = fixture.service.requests();
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].bundleIdentifiers(),
@@ -110,11 +111,11 @@ TEST(HostedCatalogOutcomeTest, InstalledArchitecturesAreNamedOrLeftOut) {
     };
     for (const auto& [architectures, expected] : cases) {
         ProviderFixture fixture;
-        const JSON identity = sentBody(fixture, {item("com.example.app", [&](auto& i) {
-                                           i.architectures = architectures;
-                                       })})
-                                  .at("applicationIdentities")
-                                  .at(0);
+        const JSON identity =
+            sentBody(fixture,
+                     {item("com.example.app", [&](auto& i) { i.architectures = architectures; })})
+                .at("applicationIdentities")
+                .at(0);
         if (expected.is_null()) {
             EXPECT_FALSE(identity.contains("installedArchitectures")) << architectures.size();
         } else {
@@ -132,7 +133,8 @@ TEST(HostedCatalogOutcomeTest, ReleaseLineAndAppStoreIdentitiesComeFromTheResolv
         configuration.appStoreCountryCode = "de";
         configuration.releaseLineResolver = [&](const AppInventoryItem& i, int major, bool beta) {
             releaseLineCalls.emplace_back(major, beta);
-            return i.bundleIdentifier == "com.lined" ? std::optional<std::string>("lts") : std::nullopt;
+            return i.bundleIdentifier == "com.lined" ? std::optional<std::string>("lts")
+                                                     : std::nullopt;
         };
         configuration.appStoreProductIDResolver = [](const AppInventoryItem& i) {
             return i.bundleIdentifier == "com.store.phone" ? std::optional<std::string>("42")
@@ -168,9 +170,9 @@ TEST(HostedCatalogOutcomeTest, EntriesOnlyLookupUsesTheCacheAndReturnsTheEntries
     const auto provider = fixture.provider();
     EXPECT_EQ(provider->entries({item("com.example.app")}, {}).size(), 1U);
     EXPECT_FALSE(fixture.service.requests().back().request.value("Cache-Control"));
-    EXPECT_THROW((void)provider->lookupEntries({item("com.example.app")},
-                                               Policy::reloadIgnoringCache, {}),
-                 CatalogProviderError);
+    EXPECT_THROW(
+        (void)provider->lookupEntries({item("com.example.app")}, Policy::reloadIgnoringCache, {}),
+        CatalogProviderError);
     EXPECT_EQ(fixture.service.requests().back().request.value("Cache-Control"), "no-cache");
 }
 

@@ -1,10 +1,11 @@
+#include "Veltrane/Catalog/HostedCatalogProtocol.h"
+
 #include <exception>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/HostedCatalogProtocol.h"
 #include "Veltrane/Services/HTTPTypes.h"
 
 #include "tests/Catalog/HostedCatalogTestSupport.h"
@@ -18,9 +19,8 @@ using testing::text;
 JSON encode(const std::optional<std::vector<HostedCatalogApplicationIdentity>>& identities,
             const std::optional<std::vector<HostedCatalogAppStoreIdentity>>& appStore,
             bool previews = false) {
-    return parseJSON(text(encodeHostedCatalogLookupRequest({"com.Example.App", "org.other"},
-                                                           identities, appStore, "arm64", "15.2.0",
-                                                           previews)));
+    return parseJSON(text(encodeHostedCatalogLookupRequest(
+        {"com.Example.App", "org.other"}, identities, appStore, "arm64", "15.2.0", previews)));
 }
 
 TEST(HostedCatalogProtocolTest, RequestBodyWritesEveryFlagTrueThenTheBatchInOrder) {
@@ -87,10 +87,11 @@ TEST(HostedCatalogProtocolTest, ExtrasDecodeStrictlyAndAbsentListsAreEmpty) {
     EXPECT_EQ(full.supportDecisions.front().source.sourceVariant, "v");
 
     // A decision without its source, or a freshness element without its age, fails the body.
-    for (const char* malformed :
-         {R"({"applications":[],"supportDecisions":[{"bundleIdentifier":"a","teamIdentifier":"T","status":"active"}]})",
-          R"({"applications":[],"sourceFreshness":[{"bundleIdentifier":"a","status":"fresh"}]})",
-          R"({"applications":[],"lookupFailures":{"bundleIdentifier":"a"}})"}) {
+    for (
+        const char* malformed :
+        {R"({"applications":[],"supportDecisions":[{"bundleIdentifier":"a","teamIdentifier":"T","status":"active"}]})",
+         R"({"applications":[],"sourceFreshness":[{"bundleIdentifier":"a","status":"fresh"}]})",
+         R"({"applications":[],"lookupFailures":{"bundleIdentifier":"a"}})"}) {
         EXPECT_THROW((void)decodeHostedCatalogLookupFailures(parseJSON(malformed)),
                      JSONDecodingError)
             << malformed;
@@ -110,9 +111,9 @@ TEST(HostedCatalogProtocolTest, RecordsAreKeyedByTheirOwnIdentifierOrTheirKey) {
     EXPECT_TRUE(keyed.contains("own"));
     EXPECT_TRUE(keyed.contains("k2"));
 
-    for (const char* malformed : {R"([])", R"({"applications":[1]})",
-                                  R"({"sourceFreshnessVersion":1})",
-                                  R"({"applications":[{"bundleIdentifier":5}]})"}) {
+    for (const char* malformed :
+         {R"([])", R"({"applications":[1]})", R"({"sourceFreshnessVersion":1})",
+          R"({"applications":[{"bundleIdentifier":5}]})"}) {
         EXPECT_THROW((void)decodeHostedCatalogRecords(parseJSON(malformed)), JSONDecodingError)
             << malformed;
     }
@@ -127,7 +128,8 @@ TEST(HostedCatalogProtocolTest, CheckDatesParseWithAndWithoutFractionalSeconds) 
 }
 
 TEST(HostedCatalogProtocolTest, ErrorCodeIsTheStringCodeOfAJSONObjectBodyOnly) {
-    EXPECT_EQ(hostedCatalogErrorCode(bytes(R"({"code":"upstream_deadline"})")), "upstream_deadline");
+    EXPECT_EQ(hostedCatalogErrorCode(bytes(R"({"code":"upstream_deadline"})")),
+              "upstream_deadline");
     EXPECT_EQ(hostedCatalogErrorCode(bytes(R"({"code":503})")), std::nullopt);
     EXPECT_EQ(hostedCatalogErrorCode(bytes(R"(["code"])")), std::nullopt);
     EXPECT_EQ(hostedCatalogErrorCode(bytes("Service Unavailable")), std::nullopt);
@@ -191,16 +193,18 @@ TEST(HostedCatalogProtocolTest, MergingApplicationIdentitiesDropsWhatTheCopiesDi
         {"com.variant", "VVVVV11111", "two", a}, // disagreement is not undone
     });
     ASSERT_EQ(merged.size(), 4U);
-    EXPECT_EQ(merged[0], (HostedCatalogApplicationIdentity{"COM.EXAMPLE.APP", "ABCDE12345", "stable", a}));
+    EXPECT_EQ(merged[0],
+              (HostedCatalogApplicationIdentity{"COM.EXAMPLE.APP", "ABCDE12345", "stable", a}));
     EXPECT_EQ(merged[1], (HostedCatalogApplicationIdentity{"com.three", "THREE33333", std::nullopt,
                                                            std::nullopt}));
-    EXPECT_EQ(merged[2], (HostedCatalogApplicationIdentity{"com.variant", "VVVVV11111", std::nullopt,
-                                                           std::nullopt}));
+    EXPECT_EQ(merged[2], (HostedCatalogApplicationIdentity{"com.variant", "VVVVV11111",
+                                                           std::nullopt, std::nullopt}));
     EXPECT_EQ(merged[3].bundleIdentifier, "org.zed");
 
-    const auto appStore = mergedAppStoreIdentities({{"com.a", "1", "us", std::nullopt, std::nullopt},
-                                                    {"com.a", "2", "de", std::nullopt, std::nullopt},
-                                                    {"COM.A", "3", "US", std::nullopt, std::nullopt}});
+    const auto appStore =
+        mergedAppStoreIdentities({{"com.a", "1", "us", std::nullopt, std::nullopt},
+                                  {"com.a", "2", "de", std::nullopt, std::nullopt},
+                                  {"COM.A", "3", "US", std::nullopt, std::nullopt}});
     ASSERT_EQ(appStore.size(), 2U);
     EXPECT_EQ(appStore[0].country, "de");
     EXPECT_EQ(appStore[1].productID, "3");

@@ -1,10 +1,11 @@
+#include "Veltrane/Catalog/HostedCatalogRecordChecks.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/HostedCatalogRecordChecks.h"
 #include "Veltrane/Updates/ReviewedVersionEquivalences.h"
 
 #include "tests/Catalog/HostedCatalogTestSupport.h"
@@ -46,20 +47,31 @@ TEST(HostedCatalogRecordChecksTest, PolicyOnlyRecordNeedsEveryConditionOfTheRule
     using Change = std::function<void(HostedRecordFacts&)>;
     const std::vector<std::pair<std::string, Change>> breaks = {
         {"a latest version", [](auto& r) { r.latestVersion = "2.0"; }},
-        {"a per-architecture build", [](auto& r) { r.latestBuildByArchitecture = std::map<std::string, std::string>{{"arm64", "1"}}; }},
+        {"a per-architecture build",
+         [](auto& r) {
+             r.latestBuildByArchitecture = std::map<std::string, std::string>{{"arm64", "1"}};
+         }},
         {"a download", [](auto& r) { r.hasDownloadURL = true; }},
         {"an archive length", [](auto& r) { r.sparkleArchiveLength = 10; }},
-        {"another channel", [](auto& r) { r.updateChannel = AppInventoryItem::UpdateChannel::direct; }},
-        {"vendor-managed", [](auto& r) { r.updatePolicy->management = CatalogUpdatePolicy::Management::vendorManaged; }},
-        {"no channels", [](auto& r) { r.updatePolicy->sparkleStableChannelPolicy->channels.clear(); }},
-        {"preference value 0", [](auto& r) { r.updatePolicy->sparkleStableChannelPolicy->minimumPreferenceValue = 0; }},
+        {"another channel",
+         [](auto& r) { r.updateChannel = AppInventoryItem::UpdateChannel::direct; }},
+        {"vendor-managed",
+         [](auto& r) {
+             r.updatePolicy->management = CatalogUpdatePolicy::Management::vendorManaged;
+         }},
+        {"no channels",
+         [](auto& r) { r.updatePolicy->sparkleStableChannelPolicy->channels.clear(); }},
+        {"preference value 0",
+         [](auto& r) { r.updatePolicy->sparkleStableChannelPolicy->minimumPreferenceValue = 0; }},
         {"other team", [](auto& r) { r.teamIdentifier = "ZZZZZ99999"; }},
         {"team in other case", [](auto& r) { r.teamIdentifier = "abcde12345"; }},
         {"no update source", [](auto& r) { r.updateSource.reset(); }},
-        {"feed path in other case", [](auto& r) { r.updateSource->url = URL::fromString("https://example.com/appcast.xml"); }},
+        {"feed path in other case",
+         [](auto& r) { r.updateSource->url = URL::fromString("https://example.com/appcast.xml"); }},
         {"automatic", [](auto& r) { r.updateSource->automaticUpdateEligible = true; }},
         {"review first", [](auto& r) { r.updateSource->reviewFirstEligible = true; }},
-        {"not an appcast", [](auto& r) { r.updateSource->type = HostedRecordFacts::UpdateSource::Type::other; }},
+        {"not an appcast",
+         [](auto& r) { r.updateSource->type = HostedRecordFacts::UpdateSource::Type::other; }},
     };
     for (const auto& [name, change] : breaks) {
         HostedRecordFacts record = policyOnlyRecord();
@@ -68,7 +80,8 @@ TEST(HostedCatalogRecordChecksTest, PolicyOnlyRecordNeedsEveryConditionOfTheRule
     }
 }
 
-TEST(HostedCatalogRecordChecksTest, IdentityMatchesCompareTeamsExactlyForRecordsAndLooselyForDecisions) {
+TEST(HostedCatalogRecordChecksTest,
+     IdentityMatchesCompareTeamsExactlyForRecordsAndLooselyForDecisions) {
     const HostedRecordFacts record = policyOnlyRecord();
     const HostedCatalogApplicationIdentity upper{"Com.Example.App", "ABCDE12345", std::nullopt,
                                                  std::nullopt};
@@ -132,14 +145,16 @@ TEST(HostedCatalogRecordChecksTest, StrippingKeepsIdentityAndPresentationAndDrop
     EXPECT_TRUE(stripped.evidenceProviderIdentifiers.empty());
     EXPECT_TRUE(stripped.homebrewCaskApplicationArtifactPaths.empty());
     // The entry's own equivalences give way to the reviewed ones of its identifier.
-    EXPECT_EQ(stripped.versionEquivalences, mergeReviewedVersionEquivalences({}, "com.example.app"));
+    EXPECT_EQ(stripped.versionEquivalences,
+              mergeReviewedVersionEquivalences({}, "com.example.app"));
 }
 
 TEST(HostedCatalogRecordChecksTest, StampingFindsTheEntryIgnoringCaseAndReadsTheCheckTime) {
     const std::map<std::string, CatalogEntry> entries = {{"com.example.app", fullEntry()}};
     const auto freshness = [](std::optional<std::string> at) {
         return std::map<std::string, CatalogSourceFreshness>{
-            {"com.example.app", CatalogSourceFreshness{"com.example.app", "fresh", std::move(at), 300}}};
+            {"com.example.app",
+             CatalogSourceFreshness{"com.example.app", "fresh", std::move(at), 300}}};
     };
     const auto stamped =
         stampSourceCheckedAt("Com.Example.App", entries, {}, freshness("2024-01-01T00:00:10.5Z"));

@@ -29,8 +29,8 @@ std::vector<HostedCatalogApplicationIdentity> identitiesFor(const std::vector<st
     std::vector<HostedCatalogApplicationIdentity> identities;
     for (const auto& id : ids) {
         for (std::size_t index = 0; index < perIdentifier; ++index) {
-            identities.push_back({id, "TEAM" + std::to_string(100000 + index), std::nullopt,
-                                  std::nullopt});
+            identities.push_back(
+                {id, "TEAM" + std::to_string(100000 + index), std::nullopt, std::nullopt});
         }
     }
     return identities;
@@ -81,10 +81,10 @@ TEST(HostedCatalogRequestTest, BatchesStayUnderTheBodyLimitAndAnIdentifierOverIt
     const auto batches = provider->makeLookupBatches(ids, std::nullopt, std::nullopt);
     std::size_t sent = 0;
     for (const auto& batch : batches.batches) {
-        EXPECT_LE(provider->encodeLookupRequest(batch.bundleIdentifiers, std::nullopt,
-                                                std::nullopt, true)
-                      .size(),
-                  hostedCatalogMaximumRequestBytes);
+        EXPECT_LE(
+            provider->encodeLookupRequest(batch.bundleIdentifiers, std::nullopt, std::nullopt, true)
+                .size(),
+            hostedCatalogMaximumRequestBytes);
         sent += batch.bundleIdentifiers.size();
     }
     EXPECT_GT(batches.batches.size(), 1U);
@@ -111,7 +111,8 @@ TEST(HostedCatalogRequestTest, BodyLimitIsInclusiveToTheByte) {
     const auto pair = provider->makeLookupBatches({first, second, "c"}, std::nullopt, std::nullopt);
     ASSERT_EQ(sizes(pair), (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(bodySize(pair.batches[0]), limit);
-    const auto over = provider->makeLookupBatches({first, second + "b"}, std::nullopt, std::nullopt);
+    const auto over =
+        provider->makeLookupBatches({first, second + "b"}, std::nullopt, std::nullopt);
     EXPECT_EQ(sizes(over), (std::vector<std::size_t>{1, 1}));
 
     // The App Store list counts with its key once it is written.
@@ -123,8 +124,9 @@ TEST(HostedCatalogRequestTest, BodyLimitIsInclusiveToTheByte) {
     ASSERT_EQ(exact.batches.size(), 1U);
     EXPECT_EQ(bodySize(exact.batches[0]), limit);
     store.productID->push_back('9');
-    EXPECT_EQ(provider->makeLookupBatches({"a"}, std::nullopt, std::vector{store}).oversizedIdentifiers,
-              std::vector<std::string>{"a"});
+    EXPECT_EQ(
+        provider->makeLookupBatches({"a"}, std::nullopt, std::vector{store}).oversizedIdentifiers,
+        std::vector<std::string>{"a"});
 }
 
 TEST(HostedCatalogRequestTest, IdentitiesBelongToTheirIdentifierIgnoringCaseButKeepItsSpelling) {
@@ -149,8 +151,7 @@ TEST(HostedCatalogRequestTest, IdentitiesBelongToTheirIdentifierIgnoringCaseButK
     EXPECT_EQ(first.applicationIdentities->size(), 1U);
     EXPECT_TRUE(first.appStoreIdentities->empty());
     EXPECT_EQ(second.appStoreIdentities->size(), 1U);
-    const auto [plainFirst, plainSecond] =
-        splitLookupBatch(testing::plainBatch({"a", "b", "c"}));
+    const auto [plainFirst, plainSecond] = splitLookupBatch(testing::plainBatch({"a", "b", "c"}));
     EXPECT_EQ(plainFirst.bundleIdentifiers.size(), 1U);
     EXPECT_EQ(plainSecond.bundleIdentifiers.size(), 2U);
     EXPECT_FALSE(plainSecond.applicationIdentities);
@@ -167,9 +168,8 @@ TEST(HostedCatalogRequestTest, BatchBuildingStopsWhenCancelled) {
 
 TEST(HostedCatalogRequestTest, RequestCarriesTheHeadersAndReadsTheBetaSettingEachTime) {
     ProviderFixture fixture;
-    const auto provider = fixture.provider([](auto& configuration) {
-        configuration.clientIdentifier = "com.example.client";
-    });
+    const auto provider = fixture.provider(
+        [](auto& configuration) { configuration.clientIdentifier = "com.example.client"; });
     const auto batch = testing::plainBatch({"com.example.app"});
     const auto [request, body] = provider->makeLookupRequest(batch, false, 8);
     EXPECT_EQ(request.url, provider->configuration().endpointURL);
@@ -188,23 +188,41 @@ TEST(HostedCatalogRequestTest, RequestCarriesTheHeadersAndReadsTheBetaSettingEac
 
     // A batch that was never cut to the limit is refused before anything is sent.
     EXPECT_EQ(testing::thrownMessage([&] {
-                  (void)provider->makeLookupRequest(
-                      testing::plainBatch({std::string(40000, 'x')}), false, 8);
+                  (void)provider->makeLookupRequest(testing::plainBatch({std::string(40000, 'x')}),
+                                                    false, 8);
               }),
               "Catalog request exceeds the request limit.");
 }
 
 TEST(HostedCatalogRequestTest, PublicHostTest) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"example.com", true},      {"LOCALHOST.", false},    {"printer.local", false},
-        {"app.localhost", false},   {"", false},              {"[]", false},
-        {"10.1.2.3", false},        {"172.31.0.1", false},    {"192.168.1.1", false},
-        {"169.254.1.1", false},     {"100.64.0.1", false},    {"198.18.0.1", false},
-        {"127.0.0.1", false},       {"0.0.0.0", false},       {"224.0.0.1", false},
-        {"172.32.0.1", true},       {"100.128.0.1", true},    {"8.8.8.8", true},
-        {"300.1.1.1", false},       {"1.2.3", true},          {"[::1]", false},
-        {"[fd00::1]", false},       {"[fe80::1]", false},     {"[2001:db8::1]", true},
-        {"::", false},              {"FC00::1", false},       {"1.2.3.\u0663", false},
+        {"example.com", true},
+        {"LOCALHOST.", false},
+        {"printer.local", false},
+        {"app.localhost", false},
+        {"", false},
+        {"[]", false},
+        {"10.1.2.3", false},
+        {"172.31.0.1", false},
+        {"192.168.1.1", false},
+        {"169.254.1.1", false},
+        {"100.64.0.1", false},
+        {"198.18.0.1", false},
+        {"127.0.0.1", false},
+        {"0.0.0.0", false},
+        {"224.0.0.1", false},
+        {"172.32.0.1", true},
+        {"100.128.0.1", true},
+        {"8.8.8.8", true},
+        {"300.1.1.1", false},
+        {"1.2.3", true},
+        {"[::1]", false},
+        {"[fd00::1]", false},
+        {"[fe80::1]", false},
+        {"[2001:db8::1]", true},
+        {"::", false},
+        {"FC00::1", false},
+        {"1.2.3.\u0663", false},
     };
     for (const auto& [host, expected] : cases) {
         EXPECT_EQ(isPublicHost(host), expected) << host;
@@ -215,9 +233,9 @@ TEST(HostedCatalogRequestTest, PublicHostTest) {
 }
 
 TEST(HostedCatalogRequestTest, EndpointAcceptsOnlyHTTPSWithAHostAndFallsBackToTheDefault) {
-    const FakeMainBundle bundle({{"VeltraneAPIBaseURL", PropertyListValue("https://api.example.com")},
-                                 {"VeltraneCatalogEndpointURL",
-                                  PropertyListValue("https://info.example.com/lookup")}});
+    const FakeMainBundle bundle(
+        {{"VeltraneAPIBaseURL", PropertyListValue("https://api.example.com")},
+         {"VeltraneCatalogEndpointURL", PropertyListValue("https://info.example.com/lookup")}});
     const URL fallback = HostedCatalogProvider::defaultEndpointURL(bundle);
     EXPECT_EQ(fallback.absoluteString(), "https://api.example.com/v1/catalog/lookup");
 
@@ -239,8 +257,9 @@ TEST(HostedCatalogRequestTest, EndpointAcceptsOnlyHTTPSWithAHostAndFallsBackToTh
 }
 
 TEST(HostedCatalogRequestTest, DefaultProviderFollowsTheSettings) {
-    const FakeMainBundle bundle({{"VeltraneAPIBaseURL", PropertyListValue("https://api.example.com")},
-                                 {"CFBundleIdentifier", PropertyListValue("com.example.veltrane")}});
+    const FakeMainBundle bundle(
+        {{"VeltraneAPIBaseURL", PropertyListValue("https://api.example.com")},
+         {"CFBundleIdentifier", PropertyListValue("com.example.veltrane")}});
     auto defaults = UserDefaults::inMemory();
     HostedCatalogEnvironment environment;
     environment.defaults = defaults.get();
@@ -253,11 +272,12 @@ TEST(HostedCatalogRequestTest, DefaultProviderFollowsTheSettings) {
     EXPECT_EQ(provider->configuration().appStoreCountryCode, "us"); // no region
     EXPECT_EQ(provider->configuration().clientIdentifier, "com.example.veltrane");
     EXPECT_EQ(provider->displayName(), "Veltrane Catalog");
-    EXPECT_EQ(provider->automaticNetworkScope(), CatalogProviderAutomaticNetworkScope::hostedBroker);
-    EXPECT_EQ(provider->providerIdentifier(),
-              catalogEvidenceIdentifier("Hosted catalog",
-                                        {"https://api.example.com/v1/catalog/lookup", "x86_64",
-                                         "15.0.0", "us"}));
+    EXPECT_EQ(provider->automaticNetworkScope(),
+              CatalogProviderAutomaticNetworkScope::hostedBroker);
+    EXPECT_EQ(
+        provider->providerIdentifier(),
+        catalogEvidenceIdentifier("Hosted catalog", {"https://api.example.com/v1/catalog/lookup",
+                                                     "x86_64", "15.0.0", "us"}));
     EXPECT_FALSE(provider->configuration().includesBetaUpdates());
     defaults->set("includeBetaUpdates", PropertyListValue(true));
     EXPECT_TRUE(provider->configuration().includesBetaUpdates()); // read at each use

@@ -27,7 +27,8 @@ constexpr std::string_view uuidC = "33333333-3333-4333-8333-333333333333";
 
 JSON freshness(std::string_view identifier, std::string_view status,
                std::optional<std::string> checkedAt, double maxAge = 300) {
-    JSON element = {{"bundleIdentifier", identifier}, {"status", status}, {"maxAgeSeconds", maxAge}};
+    JSON element = {
+        {"bundleIdentifier", identifier}, {"status", status}, {"maxAgeSeconds", maxAge}};
     if (checkedAt) {
         element["lastSuccessfulCheckAt"] = *checkedAt;
     }
@@ -69,9 +70,9 @@ TEST(HostedCatalogResponseTest, OneTemporaryFailureIsRetriedOnceAfterThePause) {
         provider->lookUpBatch(plainBatch({"com.example.app", "b"}), false, 8, true, {});
     EXPECT_EQ(result.entries.at("com.example.app").latestVersion, "2.0");
     EXPECT_EQ(*fixture.retryPauses, 1);
-    EXPECT_EQ(fixture.log.messages("catalog-retry"),
-              std::vector<std::string>{
-                  "Retrying one temporary hosted catalog failure; applications=2."});
+    EXPECT_EQ(
+        fixture.log.messages("catalog-retry"),
+        std::vector<std::string>{"Retrying one temporary hosted catalog failure; applications=2."});
     const auto requests = fixture.service.requests();
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_EQ(requests[0].body, requests[1].body);
@@ -83,8 +84,8 @@ TEST(HostedCatalogResponseTest, OnlyTemporaryFailuresAreRetriedAndOnlyOnce) {
         bool retries;
         std::size_t expectedRequests;
     };
-    for (const Case& c : {Case{503, true, 2}, Case{501, true, 1}, Case{404, true, 1},
-                          Case{503, false, 1}}) {
+    for (const Case& c :
+         {Case{503, true, 2}, Case{501, true, 1}, Case{404, true, 1}, Case{503, false, 1}}) {
         ProviderFixture fixture;
         fixture.service.setRespond(
             [&](const auto&) -> Data { throw HostedCatalogHTTPError(c.status, "x"); });
@@ -106,9 +107,9 @@ TEST(HostedCatalogResponseTest, CancellationAfterAFailedSendWinsOverTheRetry) {
         stop.request_stop();
         throw HostedCatalogHTTPError(503, std::nullopt);
     });
-    EXPECT_THROW((void)fixture.provider()->lookUpBatch(plainBatch({"a"}), false, 8, true,
-                                                       stop.get_token()),
-                 CancellationError);
+    EXPECT_THROW(
+        (void)fixture.provider()->lookUpBatch(plainBatch({"a"}), false, 8, true, stop.get_token()),
+        CancellationError);
     EXPECT_EQ(fixture.service.requests().size(), 1U);
 }
 
@@ -137,7 +138,8 @@ TEST(HostedCatalogResponseTest, FreshnessGateDependsOnTheRefreshPolicy) {
             (void)provider->interpretLookupResponse(lookupResponse({}, c.extras), plainBatch({"a"}),
                                                     c.policy);
         });
-        EXPECT_EQ(message, c.passes ? "" : "Source freshness could not be verified. Please check again.")
+        EXPECT_EQ(message,
+                  c.passes ? "" : "Source freshness could not be verified. Please check again.")
             << index;
     }
 }
@@ -155,7 +157,8 @@ TEST(HostedCatalogResponseTest, OnlyARecentCheckUnderTheFixedAgeLimitIsFresh) {
     };
     const std::vector<Case> cases = {
         {"299 s", freshness("a", "fresh", secondsBefore(299)), true},
-        {"fractional", freshness("a", "fresh", formatISO8601(fixture.now - std::chrono::seconds(5), true)), true},
+        {"fractional",
+         freshness("a", "fresh", formatISO8601(fixture.now - std::chrono::seconds(5), true)), true},
         {"300 s", freshness("a", "fresh", secondsBefore(300)), false},
         {"future", freshness("a", "fresh", secondsBefore(-5)), false},
         {"600 limit", freshness("a", "fresh", secondsBefore(10), 600), false},
@@ -178,7 +181,8 @@ TEST(HostedCatalogResponseTest, OnlyARecentCheckUnderTheFixedAgeLimitIsFresh) {
             EXPECT_EQ(result.failureMessages.at("a"), notFreshNotice) << c.name;
         } else if (c.element.contains("lastSuccessfulCheckAt")) {
             EXPECT_EQ(result.entries.at("a").sourceCheckedAt,
-                      parseHostedCatalogCheckDate(c.element.at("lastSuccessfulCheckAt").get<std::string>()));
+                      parseHostedCatalogCheckDate(
+                          c.element.at("lastSuccessfulCheckAt").get<std::string>()));
         }
     }
 }
@@ -216,8 +220,8 @@ TEST(HostedCatalogResponseTest, PolicyFreshnessVouchesOnlyForAPolicyRecordOfAMat
         return result.failedIDs.contains("com.example.app");
     };
     const auto policy = freshness("com.example.app", "policy", std::nullopt);
-    EXPECT_FALSE(failedFor(policyOnlyRecordJSON("com.example.app"), policy,
-                           {identity("COM.example.app")}));
+    EXPECT_FALSE(
+        failedFor(policyOnlyRecordJSON("com.example.app"), policy, {identity("COM.example.app")}));
     EXPECT_TRUE(failedFor(policyOnlyRecordJSON("com.example.app"), policy,
                           {identity("com.example.app", "ZZZZZ99999")}));
     EXPECT_TRUE(failedFor(policyOnlyRecordJSON("com.example.app"), policy, {}));
@@ -270,7 +274,8 @@ TEST(HostedCatalogResponseTest, WithdrawnSourcesRemoveTheRecordUnlessAnActiveDec
     };
     for (const auto& c : cases) {
         const auto result = provider->interpretLookupResponse(
-            lookupResponse({releaseRecord("com.example.app")}, JSON{{"supportDecisions", c.decisions}}),
+            lookupResponse({releaseRecord("com.example.app")},
+                           JSON{{"supportDecisions", c.decisions}}),
             batchWith({"com.example.app"}, {identity("Com.Example.App")}), Policy::useCache);
         EXPECT_EQ(result.entries.contains("com.example.app"), !c.withdrawn) << c.name;
         EXPECT_EQ(result.failedIDs.contains("com.example.app"), c.withdrawn) << c.name;
@@ -285,8 +290,10 @@ TEST(HostedCatalogResponseTest, WithdrawnSourcesRemoveTheRecordUnlessAnActiveDec
 TEST(HostedCatalogResponseTest, ServiceFailuresBlockTheirRecordAndSetTheBatchError) {
     ProviderFixture fixture;
     const auto result = fixture.provider()->interpretLookupResponse(
-        lookupResponse({releaseRecord("a"), releaseRecord("b")},
-                       JSON{{"lookupFailures", {{{"bundleIdentifier", "A"}, {"reason", "native_inspection_pending"}}}}}),
+        lookupResponse(
+            {releaseRecord("a"), releaseRecord("b")},
+            JSON{{"lookupFailures",
+                  {{{"bundleIdentifier", "A"}, {"reason", "native_inspection_pending"}}}}}),
         plainBatch({"a", "b"}), Policy::useCache);
     EXPECT_FALSE(result.entries.contains("a"));
     EXPECT_TRUE(result.entries.contains("b"));
@@ -300,16 +307,17 @@ TEST(HostedCatalogResponseTest, AnswersAboutApplicationsNotAskedForAreRefusedOrD
     const auto provider = fixture.provider();
     const auto messageFor = [&](const Data& response) {
         return thrownMessage([&] {
-            (void)provider->interpretLookupResponse(response, plainBatch({"a", "B"}), Policy::useCache);
+            (void)provider->interpretLookupResponse(response, plainBatch({"a", "B"}),
+                                                    Policy::useCache);
         });
     };
-    EXPECT_EQ(messageFor(lookupResponse({}, JSON{{"lookupFailures",
-                                                  {{{"bundleIdentifier", "c"}, {"reason", "x"}}}}})),
+    EXPECT_EQ(messageFor(lookupResponse(
+                  {}, JSON{{"lookupFailures", {{{"bundleIdentifier", "c"}, {"reason", "x"}}}}})),
               "The update catalog returned failures for unrequested applications.");
     EXPECT_EQ(messageFor(lookupResponse({}, versionOne({freshness("c", "fresh", std::nullopt)}))),
               "The update catalog returned conflicting source freshness.");
-    EXPECT_EQ(messageFor(lookupResponse(
-                  {}, versionOne({freshness("b", "fresh", std::nullopt), freshness("B", "fresh", std::nullopt)}))),
+    EXPECT_EQ(messageFor(lookupResponse({}, versionOne({freshness("b", "fresh", std::nullopt),
+                                                        freshness("B", "fresh", std::nullopt)}))),
               "The update catalog returned conflicting source freshness.");
     // With version 1 a record without freshness is not fresh; for an unrequested one that is a
     // failure nobody asked about.
@@ -342,8 +350,8 @@ TEST(HostedCatalogResponseTest, LatestBuildIsChosenForTheInstalledArchitectures)
     record["latestBuildByArchitecture"] = {{"arm64", "1"}, {"x86_64", "2"}, {"universal", "3"}};
     const auto buildFor = [&](std::vector<HostedCatalogApplicationIdentity> identities) {
         return provider
-            ->interpretLookupResponse(lookupResponse({record}), batchWith({"a"}, std::move(identities)),
-                                      Policy::useCache)
+            ->interpretLookupResponse(lookupResponse({record}),
+                                      batchWith({"a"}, std::move(identities)), Policy::useCache)
             .entries.at("a")
             .latestBuild;
     };
@@ -363,8 +371,8 @@ TEST(HostedCatalogResponseTest, TrustedInvalidSignatureSourceIsNotOfferedToAVeri
     record["updatePolicy"] = {{"userTrustedInvalidSignatureSourceHost", "downloads.example.com"}};
     const auto offeredTo = [&](std::vector<HostedCatalogApplicationIdentity> identities) {
         return fixture.provider()
-            ->interpretLookupResponse(lookupResponse({record}), batchWith({"a"}, std::move(identities)),
-                                      Policy::useCache)
+            ->interpretLookupResponse(lookupResponse({record}),
+                                      batchWith({"a"}, std::move(identities)), Policy::useCache)
             .entries.contains("a");
     };
     EXPECT_FALSE(offeredTo({identity("a")}));
@@ -375,11 +383,12 @@ TEST(HostedCatalogResponseTest, TrustedInvalidSignatureSourceIsNotOfferedToAVeri
 TEST(HostedCatalogResponseTest, MalformedAnswersFailTheBatch) {
     ProviderFixture fixture;
     const auto provider = fixture.provider();
-    for (const std::string body : {"not json", R"({"applications":[1]})",
-                                   R"({"applications":[],"sourceFreshnessVersion":"1"})",
-                                   R"({"applications":[{"bundleIdentifier":"a","malformed":true}]})"}) {
-        EXPECT_THROW((void)provider->interpretLookupResponse(testing::bytes(body), plainBatch({"a"}),
-                                                             Policy::useCache),
+    for (const std::string body :
+         {"not json", R"({"applications":[1]})",
+          R"({"applications":[],"sourceFreshnessVersion":"1"})",
+          R"({"applications":[{"bundleIdentifier":"a","malformed":true}]})"}) {
+        EXPECT_THROW((void)provider->interpretLookupResponse(testing::bytes(body),
+                                                             plainBatch({"a"}), Policy::useCache),
                      JSONDecodingError)
             << body;
     }
@@ -387,9 +396,10 @@ TEST(HostedCatalogResponseTest, MalformedAnswersFailTheBatch) {
 
 TEST(HostedCatalogResponseTest, WithoutARecordReaderNothingIsOfferedAndTheBatchSaysSo) {
     ProviderFixture fixture;
-    const auto provider = fixture.provider([](auto& configuration) { configuration.recordReader = {}; });
-    const auto result = provider->interpretLookupResponse(
-        lookupResponse({releaseRecord("a")}), plainBatch({"a", "b"}), Policy::useCache);
+    const auto provider =
+        fixture.provider([](auto& configuration) { configuration.recordReader = {}; });
+    const auto result = provider->interpretLookupResponse(lookupResponse({releaseRecord("a")}),
+                                                          plainBatch({"a", "b"}), Policy::useCache);
     EXPECT_TRUE(result.entries.empty());
     EXPECT_EQ(result.failedIDs, std::set<std::string>{"a"});
     EXPECT_EQ(errorMessage(result.error), "Veltrane catalog records cannot be read by this build.");
@@ -421,12 +431,14 @@ TEST(HostedCatalogResponseTest, MetadataSourcesMustBePublicHTTPS) {
     });
     for (const char* refused : {"http://example.com/feed.xml", "https://192.168.1.2/feed.xml",
                                 "https://printer.local/feed.xml"}) {
-        EXPECT_EQ(thrownMessage([&] { (void)provider->fetchMetadataSource(*URL::fromString(refused), {}); }),
+        EXPECT_EQ(thrownMessage(
+                      [&] { (void)provider->fetchMetadataSource(*URL::fromString(refused), {}); }),
                   "Hosted catalog metadata sources must use public HTTPS.");
     }
     EXPECT_TRUE(fetched.empty());
-    EXPECT_EQ(testing::text(provider->fetchMetadataSource(*URL::fromString("https://example.com/f"), {})),
-              "feed");
+    EXPECT_EQ(
+        testing::text(provider->fetchMetadataSource(*URL::fromString("https://example.com/f"), {})),
+        "feed");
     EXPECT_EQ(fetched, std::vector<std::string>{"https://example.com/f"});
 }
 

@@ -62,9 +62,8 @@ TEST(HostedCatalogSchedulingTest, AtMostThreeBatchesAreInFlightAndANewOneStartsA
     });
     const auto provider = fixture.provider();
     const auto batches = batchesOf(5);
-    auto lookup = std::async(std::launch::async, [&] {
-        return provider->lookUpBatches(batches, false, {}, {});
-    });
+    auto lookup = std::async(std::launch::async,
+                             [&] { return provider->lookUpBatches(batches, false, {}, {}); });
     const auto waitForArrivals = [&](std::size_t count) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, hangGuard, [&] { return arrived.size() >= count; });
@@ -102,8 +101,8 @@ TEST(HostedCatalogSchedulingTest, TemporaryUpstreamCodeStopsUnsentBatchesAndKeep
     EXPECT_EQ(merge.nextBatchToStart(), 0U);
     EXPECT_EQ(merge.nextBatchToStart(), 1U);
     EXPECT_EQ(merge.nextBatchToStart(), 2U);
-    merge.addFailure(0, std::make_exception_ptr(
-                            HostedCatalogHTTPError(503, "catalog_database_unavailable")));
+    merge.addFailure(
+        0, std::make_exception_ptr(HostedCatalogHTTPError(503, "catalog_database_unavailable")));
     EXPECT_EQ(merge.nextBatchToStart(), std::nullopt);
 
     HostedCatalogBatchResult running;
@@ -149,9 +148,8 @@ TEST(HostedCatalogSchedulingTest, OversizedIdentifiersAreFailedWithTheirOwnMessa
         "An application's catalog identity exceeds the request limit.";
     const std::vector<std::string> oversized{"big1", "big2"};
     const std::vector<HostedCatalogLookupBatch> none;
-    EXPECT_EQ(testing::thrownMessage([&] {
-                  (void)std::move(HostedCatalogBatchMerge(none, oversized)).finish();
-              }),
+    EXPECT_EQ(testing::thrownMessage(
+                  [&] { (void)std::move(HostedCatalogBatchMerge(none, oversized)).finish(); }),
               lookupMessage);
 
     const auto batches = batchesOf(1);

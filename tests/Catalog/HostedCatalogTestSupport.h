@@ -56,10 +56,12 @@ inline HostedRecordReader testRecordReader() {
             update.url = source.lenientField<URL>("url");
             update.expectedBundleIdentifier =
                 source.lenientField<std::string>("expectedBundleIdentifier");
-            update.expectedTeamIdentifier = source.lenientField<std::string>("expectedTeamIdentifier");
+            update.expectedTeamIdentifier =
+                source.lenientField<std::string>("expectedTeamIdentifier");
             update.automaticUpdateEligible =
                 source.lenientField<bool>("automaticUpdateEligible").value_or(false);
-            update.reviewFirstEligible = source.lenientField<bool>("reviewFirstEligible").value_or(false);
+            update.reviewFirstEligible =
+                source.lenientField<bool>("reviewFirstEligible").value_or(false);
             facts.updateSource = update;
         }
         facts.updatePolicy = read.lenientField<CatalogUpdatePolicy>("updatePolicy");

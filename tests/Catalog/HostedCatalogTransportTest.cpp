@@ -48,7 +48,8 @@ protected:
         configuration.retrySleep = [](std::stop_token) {};
         configuration.dataLoader =
             HostedCatalogProvider::defaultDataLoader(client(), &log_, systemClock());
-        configuration.metadataDataLoader = HostedCatalogProvider::defaultMetadataDataLoader(client());
+        configuration.metadataDataLoader =
+            HostedCatalogProvider::defaultMetadataDataLoader(client());
         configuration.architecture = VeltraneArchitecture::arm64;
         configuration.systemVersion = "15.0.0";
         configuration.recordReader = testing::testRecordReader();
@@ -68,8 +69,9 @@ protected:
                 request.header("Accept") == "application/json" &&
                 request.header("X-Veltrane-Client") == "com.example.veltrane" &&
                 request.body.size() <= hostedCatalogMaximumRequestBytes &&
-                std::all_of(hostedCatalogCapabilityFlags.begin(), hostedCatalogCapabilityFlags.end(),
-                            [&](std::string_view flag) { return body.value(std::string(flag), false); });
+                std::all_of(
+                    hostedCatalogCapabilityFlags.begin(), hostedCatalogCapabilityFlags.end(),
+                    [&](std::string_view flag) { return body.value(std::string(flag), false); });
             if (!wellFormed) {
                 response.status = 400;
                 response.body = R"({"code":"invalid_request"})";
@@ -79,17 +81,17 @@ protected:
             JSON freshness = JSON::array();
             for (const auto& identifier : body.at("bundleIdentifiers")) {
                 records.push_back(testing::releaseRecord(identifier.get<std::string>()));
-                freshness.push_back({{"bundleIdentifier", identifier},
-                                     {"status", "fresh"},
-                                     {"lastSuccessfulCheckAt",
-                                      formatISO8601(systemClock().now(), true)},
-                                     {"maxAgeSeconds", 300}});
+                freshness.push_back(
+                    {{"bundleIdentifier", identifier},
+                     {"status", "fresh"},
+                     {"lastSuccessfulCheckAt", formatISO8601(systemClock().now(), true)},
+                     {"maxAgeSeconds", 300}});
             }
             response.setHeader("Content-Type", "application/json");
             response.setHeader("X-Veltrane-Request-ID", std::string(requestID));
-            response.body = testing::text(testing::lookupResponse(
-                std::move(records),
-                JSON{{"sourceFreshnessVersion", 1}, {"sourceFreshness", freshness}}));
+            response.body = testing::text(
+                testing::lookupResponse(std::move(records), JSON{{"sourceFreshnessVersion", 1},
+                                                                 {"sourceFreshness", freshness}}));
         });
     }
 
@@ -108,9 +110,8 @@ protected:
 TEST_F(HostedCatalogTransportTest, LookupPostsTheRequestAndTrustsAFreshAnswer) {
     serveLookups();
     const auto outcome = provider()->lookupEntries(
-        {testing::makeTestItem(), testing::makeTestItem([](auto& item) {
-             item.bundleIdentifier = "org.other";
-         })},
+        {testing::makeTestItem(),
+         testing::makeTestItem([](auto& item) { item.bundleIdentifier = "org.other"; })},
         CatalogMetadataRefreshPolicy::reloadIgnoringCache, {});
     EXPECT_EQ(outcome.entries.size(), 2U);
     EXPECT_EQ(outcome.entries.at("com.example.app").latestVersion, "2.0");
@@ -125,9 +126,9 @@ TEST_F(HostedCatalogTransportTest, LookupPostsTheRequestAndTrustsAFreshAnswer) {
     EXPECT_EQ(body.at("applicationIdentities").size(), 2U); // both copies are signed
     const auto lines = log_.messages("catalog-request");
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_TRUE(lines[0].starts_with("Hosted catalog response; requestID=" +
-                                     UUID::fromString(requestID)->lowercaseString() +
-                                     "; status=200; duration="))
+    EXPECT_TRUE(lines[0].starts_with(
+        "Hosted catalog response; requestID=" + UUID::fromString(requestID)->lowercaseString() +
+        "; status=200; duration="))
         << lines[0];
     EXPECT_TRUE(lines[0].ends_with(" seconds.")) << lines[0];
 }
@@ -143,7 +144,8 @@ TEST_F(HostedCatalogTransportTest, ErrorStatusesCarryTheServiceCodeWhenItIsAStri
                           Case{502, R"({"code":7})", std::nullopt}}) {
         serveError(c.status, c.body);
         try {
-            (void)provider()->lookUpBatch(testing::plainBatch({"com.example.app"}), false, 8, false, {});
+            (void)provider()->lookUpBatch(testing::plainBatch({"com.example.app"}), false, 8, false,
+                                          {});
             ADD_FAILURE() << c.status;
         } catch (const HostedCatalogHTTPError& error) {
             EXPECT_EQ(error.statusCode(), c.status);
@@ -191,7 +193,8 @@ TEST_F(HostedCatalogTransportTest, AnswerThatNeverEndsTimesOut) {
         };
     });
     try {
-        (void)provider()->lookUpBatch(testing::plainBatch({"com.example.app"}), false, 1, false, {});
+        (void)provider()->lookUpBatch(testing::plainBatch({"com.example.app"}), false, 1, false,
+                                      {});
         ADD_FAILURE() << "a stalled answer was accepted";
     } catch (const URLError& error) {
         EXPECT_EQ(error.code(), URLError::Code::timedOut);

@@ -133,6 +133,39 @@ TEST_F(HostedCatalogTransportTest, LookupPostsTheRequestAndTrustsAFreshAnswer) {
     EXPECT_TRUE(lines[0].ends_with(" seconds.")) << lines[0];
 }
 
+TEST_F(HostedCatalogTransportTest, ServiceFailuresAndWithdrawnSourcesReachTheOutcome) {
+    server_.on("POST", "/v1/catalog/lookup", [](const auto&, auto& response) {
+        response.body = testing::text(testing::lookupResponse(
+            {testing::releaseRecord("com.example.app"), testing::releaseRecord("org.other")},
+            JSON{{"lookupFailures",
+                  {{{"bundleIdentifier", "com.example.app"}, {"reason", "source_not_fresh"}}}},
+                 {"supportDecisions",
+                  {{{"bundleIdentifier", "org.other"},
+                    {"teamIdentifier", "ABCDE12345"},
+                    {"status", "withdrawn"},
+                    {"source",
+                     {{"appID", "11111111-1111-4111-8111-111111111111"},
+                      {"sourceID", "22222222-2222-4222-8222-222222222222"},
+                      {"catalogRevision", "33333333-3333-4333-8333-333333333333"}}}}}}}));
+    });
+    const auto outcome = provider()->lookupEntries(
+        {testing::makeTestItem(),
+         testing::makeTestItem([](auto& item) { item.bundleIdentifier = "org.other"; })},
+        CatalogMetadataRefreshPolicy::useCache, {});
+    // Not fresh: the entry stays without its offer. Withdrawn: no entry at all.
+    ASSERT_TRUE(outcome.entries.contains("com.example.app"));
+    EXPECT_FALSE(outcome.entries.at("com.example.app").latestVersion);
+    EXPECT_FALSE(outcome.entries.contains("org.other"));
+    EXPECT_EQ(outcome.failedBundleIdentifiers,
+              (std::set<std::string>{"com.example.app", "org.other"}));
+    EXPECT_EQ(outcome.failureMessagesByBundleIdentifier.at("org.other"),
+              updateSourceUnavailableMessage);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->errorDescription,
+              "Catalog lookup failed for 2 applications: Some catalog source checks could not be "
+              "completed.");
+}
+
 TEST_F(HostedCatalogTransportTest, ErrorStatusesCarryTheServiceCodeWhenItIsAString) {
     struct Case {
         int status;

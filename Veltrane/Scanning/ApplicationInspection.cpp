@@ -698,8 +698,8 @@ std::optional<AppInventoryItem> ApplicationInspector::inspectSingleBundle(
     bool bypassCaches) const {
     auto result = inspectApplicationBundle(bundleURL, runningBundleIdentifiers,
                                            runningApplicationPaths, entries, bypassCaches);
-    if (const auto* item = result.item()) {
-        return *item;
+    if (auto* item = result.item()) {
+        return std::move(*item);
     }
     return std::nullopt;
 }
@@ -710,15 +710,16 @@ inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandida
                         LogSink* log) {
     ApplicationInspectionBatchResult batch;
     const auto total = static_cast<std::int64_t>(candidates.size());
-    // Results travel as shared pointers: cheap to move between threads.
-    TaskGroup<std::shared_ptr<const ApplicationInspectionResult>> group(
-        maximumConcurrentInspections, stop);
+    // Results travel as shared pointers: cheap to move between threads. Each is taken once, so
+    // its item moves into the batch.
+    TaskGroup<std::shared_ptr<ApplicationInspectionResult>> group(maximumConcurrentInspections,
+                                                                  stop);
     for (const auto& candidate : candidates) {
         // Queued children start in candidate order as running ones finish. Every child ends
         // before the group goes, so the inspection may be used by reference.
         group.spawn([&inspect, candidate](std::stop_token token) {
             throwIfStopRequested(token);
-            return std::make_shared<const ApplicationInspectionResult>(inspect(candidate));
+            return std::make_shared<ApplicationInspectionResult>(inspect(candidate));
         });
     }
     while (auto finished = group.next()) {
@@ -736,9 +737,11 @@ inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandida
             }
             continue;
         }
-        const auto& result = *finished->value();
-        if (const auto* item = result.item()) {
-            const auto [position, inserted] = batch.itemsByPath.insert_or_assign(item->path, *item);
+        auto& result = *finished->value();
+        if (auto* item = result.item()) {
+            std::string path = item->path;
+            const auto [position, inserted] =
+                batch.itemsByPath.insert_or_assign(std::move(path), std::move(*item));
             if (!inserted) {
                 ++batch.duplicatePathCount;
             }

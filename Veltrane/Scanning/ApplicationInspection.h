@@ -68,6 +68,7 @@ public:
     [[nodiscard]] const AppInventoryItem* item() const {
         return std::get_if<AppInventoryItem>(&value_);
     }
+    [[nodiscard]] AppInventoryItem* item() { return std::get_if<AppInventoryItem>(&value_); }
     // The reason when rejected, else none.
     [[nodiscard]] std::optional<ApplicationInspectionRejectionReason> rejectionReason() const {
         if (const auto* reason = std::get_if<ApplicationInspectionRejectionReason>(&value_)) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/AppInventoryItemHeapOptional.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/AudioPluginCoverageContext.h"
@@ -180,17 +181,17 @@ struct AppInventoryItem {
     std::optional<CatalogEvidenceOrigin> homebrewAdoptionCandidateOrigin{};
     std::optional<HomebrewTapTrustRequirement> homebrewTapTrustRequirement{};
     std::optional<AudioPluginCoverageContext> audioPluginCoverage{};
-    std::optional<CatalogUpdatePolicy> catalogUpdatePolicy{};
+    HeapOptional<CatalogUpdatePolicy> catalogUpdatePolicy{};
     std::optional<AppVersionDisplayPolicy> versionDisplayPolicy{};
-    std::optional<AppVersionMetadata> installedVersionMetadata{};
-    std::optional<AppVersionMetadata> latestVersionMetadata{};
+    HeapOptional<AppVersionMetadata> installedVersionMetadata{};
+    HeapOptional<AppVersionMetadata> latestVersionMetadata{};
     std::optional<std::string> sparklePublicEDKey{};
     std::optional<std::string> sparklePublicDSAKey{};
     std::optional<std::string> sparkleArchiveSignature{};
     std::optional<std::string> sparkleArchiveDSASignature{};
     std::optional<std::int64_t> sparkleArchiveLength{};
-    std::optional<AppReleaseMetadata> gaRelease{};
-    std::optional<AppReleaseMetadata> betaRelease{};
+    HeapOptional<AppReleaseMetadata> gaRelease{};
+    HeapOptional<AppReleaseMetadata> betaRelease{};
     std::vector<UserUpdateSourceReviewPayload> submittedUserUpdateSources{};
     std::vector<UpdateArtifact> availableUpdateArtifacts{};
     std::optional<UpdateArtifactArchitecture> selectedArtifactArchitecture{};

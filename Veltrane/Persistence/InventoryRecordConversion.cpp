@@ -21,8 +21,8 @@ constexpr std::string_view homebrewFormulaPathPrefix = identity_key::homebrewFor
 
 // The nested values are written by the default coder. Anything that cannot be encoded (a
 // non-finite number, text that is not UTF-8) is stored absent: the record is still worth keeping.
-template <class T>
-std::optional<Data> encodedNested(const std::optional<T>& value) {
+template <class Optional>
+std::optional<Data> encodedNested(const Optional& value) {
     if (!value) {
         return std::nullopt;
     }

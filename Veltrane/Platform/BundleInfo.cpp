@@ -24,7 +24,8 @@ bool existsFollowingLinks(const fs::path& path) {
 }
 
 // The wrapper folder's one visible "*.app" child with an Info.plist inside the bundle.
-std::optional<URL> soleWrappedInfoPlist(const URL& bundleURL, const URL& wrapperFolder) {
+std::optional<URL> soleWrappedInfoPlist(const URL& wrapperFolder,
+                                       const std::function<bool(const URL&)>& isInsideBundle) {
     std::error_code error;
     fs::directory_iterator children(wrapperFolder.fileSystemPath(), error);
     if (error) {
@@ -45,7 +46,7 @@ std::optional<URL> soleWrappedInfoPlist(const URL& bundleURL, const URL& wrapper
         }
         const URL infoPlist = child.appendingPathComponent(infoPlistName);
         if (existsFollowingLinks(infoPlist.fileSystemPath()) &&
-            isResolvedLocationInsideBundle(infoPlist, bundleURL)) {
+            isInsideBundle(infoPlist)) {
             found.push_back(infoPlist);
         }
     }
@@ -91,6 +92,14 @@ std::optional<std::string_view> infoText(const PropertyListValue::Dictionary& in
 }
 
 std::optional<URL> resolveWrappedApplicationBundle(const URL& bundleURL) {
+    return resolveWrappedApplicationBundle(bundleURL, [&bundleURL](const URL& location) {
+        return isResolvedLocationInsideBundle(location, bundleURL);
+    });
+}
+
+std::optional<URL>
+resolveWrappedApplicationBundle(const URL& bundleURL,
+                                const std::function<bool(const URL&)>& isInsideBundle) {
     const URL candidates[] = {
         bundleURL.appendingPathComponent("Contents", true).appendingPathComponent(infoPlistName),
         bundleURL.appendingPathComponent("WrappedBundle", true)
@@ -100,8 +109,7 @@ std::optional<URL> resolveWrappedApplicationBundle(const URL& bundleURL) {
             .appendingPathComponent(infoPlistName),
     };
     for (const URL& candidate : candidates) {
-        if (existsFollowingLinks(candidate.fileSystemPath()) &&
-            isResolvedLocationInsideBundle(candidate, bundleURL)) {
+        if (existsFollowingLinks(candidate.fileSystemPath()) && isInsideBundle(candidate)) {
             return candidate;
         }
     }
@@ -110,7 +118,7 @@ std::optional<URL> resolveWrappedApplicationBundle(const URL& bundleURL) {
         bundleURL.appendingPathComponent("Contents", true).appendingPathComponent("Wrapper", true),
     };
     for (const URL& wrapper : wrappers) {
-        if (auto found = soleWrappedInfoPlist(bundleURL, wrapper)) {
+        if (auto found = soleWrappedInfoPlist(wrapper, isInsideBundle)) {
             return found;
         }
     }
@@ -122,8 +130,12 @@ std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundl
     if (!infoPlist) {
         return std::nullopt;
     }
+    return readInfoDictionaryFile(*infoPlist);
+}
+
+std::optional<PropertyListValue::Dictionary> readInfoDictionaryFile(const URL& infoPlistURL) {
     try {
-        const Data bytes = readFileBounded(infoPlist->fileSystemPath(), maximumInfoPlistBytes);
+        const Data bytes = readFileBounded(infoPlistURL.fileSystemPath(), maximumInfoPlistBytes);
         return PropertyListValue::parseDictionary(bytes);
     } catch (const FileIOError&) {
         return std::nullopt;

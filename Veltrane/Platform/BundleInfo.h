@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -33,8 +34,18 @@ namespace veltrane {
 // Candidates that exist but resolve outside the bundle are skipped.
 [[nodiscard]] std::optional<URL> resolveWrappedApplicationBundle(const URL& bundleURL);
 
+// The same search with the caller's own answer to "does this location lie inside the bundle", for
+// a caller that resolved the bundle once and can answer it more cheaply.
+[[nodiscard]] std::optional<URL>
+resolveWrappedApplicationBundle(const URL& bundleURL,
+                                const std::function<bool(const URL&)>& isInsideBundle);
+
 // The bundle's Info dictionary (XML or binary property list whose top level is a dictionary).
 [[nodiscard]] std::optional<PropertyListValue::Dictionary> readInfoDictionary(const URL& bundleURL);
+
+// The dictionary of the given Info.plist file, read and parsed as above.
+[[nodiscard]] std::optional<PropertyListValue::Dictionary>
+readInfoDictionaryFile(const URL& infoPlistURL);
 
 // The executable that the platform's bundle services report, emulated: the Info.plist beside
 // "Contents" (or, in a flat bundle, in the bundle folder) names it by "CFBundleExecutable", and it

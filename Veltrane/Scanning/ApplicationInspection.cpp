@@ -41,16 +41,15 @@ constexpr std::string_view cinema4DAddOnSummary =
 // Stands in for the platform's bundle object: a folder (links followed) that holds an Info.plist
 // the bundle rules find, or at least a "Contents" folder. Anything else cannot be opened as a
 // bundle.
-bool canOpenBundle(const URL& bundleURL) {
-    std::error_code error;
-    const auto path = bundleURL.fileSystemPath();
-    if (!std::filesystem::is_directory(path, error)) {
+bool canOpenBundle(const BundleInspectionSnapshot& bundle) {
+    if (!bundle.isFolder()) {
         return false;
     }
-    if (resolveWrappedApplicationBundle(bundleURL)) {
+    if (bundle.infoPlistURL()) {
         return true;
     }
-    return std::filesystem::is_directory(path / "Contents", error);
+    std::error_code error;
+    return std::filesystem::is_directory(bundle.bundleURL().fileSystemPath() / "Contents", error);
 }
 
 std::string infoTextOrEmpty(const Dictionary& info, std::string_view key) {
@@ -133,6 +132,15 @@ SigningInfo
 ApplicationInspector::cachedSigningInfo(const URL& bundleURL, std::optional<Date> lastModified,
                                         bool bypassCaches,
                                         const InspectionCacheStatusCallback& status) const {
+    return cachedSigningInfo(BundleInspectionSnapshot(bundleURL), lastModified, bypassCaches,
+                             status);
+}
+
+SigningInfo
+ApplicationInspector::cachedSigningInfo(const BundleInspectionSnapshot& bundle,
+                                        std::optional<Date> lastModified, bool bypassCaches,
+                                        const InspectionCacheStatusCallback& status) const {
+    const URL& bundleURL = bundle.bundleURL();
     if (bypassCaches) {
         if (status) {
             status(InspectionCacheStatus::bypassed);
@@ -145,10 +153,9 @@ ApplicationInspector::cachedSigningInfo(const URL& bundleURL, std::optional<Date
         }
         return evaluateSigningInfo(bundleURL);
     }
-    const ApplicationSigningInfoCache::Key key{inspectionCacheKeyPath(bundleURL),
-                                               signatureValidationMode};
-    auto fingerprint = ApplicationInspectionFingerprint::capture(
-        bundleURL, signatureValidationMode == SignatureValidationMode::full, false);
+    const ApplicationSigningInfoCache::Key key{bundle.resolvedPath(), signatureValidationMode};
+    const auto& fingerprint =
+        bundle.fingerprint(signatureValidationMode == SignatureValidationMode::full);
     if (auto cached = caches.signingInfo->lookup(key, *lastModified, fingerprint)) {
         if (status) {
             status(InspectionCacheStatus::hit);
@@ -159,7 +166,7 @@ ApplicationInspector::cachedSigningInfo(const URL& bundleURL, std::optional<Date
         status(InspectionCacheStatus::miss);
     }
     auto result = evaluateSigningInfo(bundleURL);
-    caches.signingInfo->store(key, {*lastModified, std::move(fingerprint), result});
+    caches.signingInfo->store(key, {*lastModified, fingerprint, result});
     return result;
 }
 
@@ -167,8 +174,17 @@ std::vector<std::string>
 ApplicationInspector::cachedArchitectures(const URL& bundleURL, const Dictionary& info,
                                           std::optional<Date> lastModified, bool bypassCaches,
                                           const InspectionCacheStatusCallback& status) const {
+    return cachedArchitectures(BundleInspectionSnapshot(bundleURL), info, lastModified,
+                               bypassCaches, status);
+}
+
+std::vector<std::string>
+ApplicationInspector::cachedArchitectures(const BundleInspectionSnapshot& bundle,
+                                          const Dictionary& info,
+                                          std::optional<Date> lastModified, bool bypassCaches,
+                                          const InspectionCacheStatusCallback& status) const {
     const CodeSigningInspector inspector(*codeSignatureReader);
-    auto compute = [&] { return computeBundleArchitectures(bundleURL, info, inspector); };
+    auto compute = [&] { return computeBundleArchitectures(bundle, info, inspector); };
     if (bypassCaches) {
         if (status) {
             status(InspectionCacheStatus::bypassed);
@@ -181,7 +197,8 @@ ApplicationInspector::cachedArchitectures(const URL& bundleURL, const Dictionary
         }
         return compute();
     }
-    return caches.architectures->architectures(bundleURL, *lastModified, status, compute);
+    return caches.architectures->architectures(bundle.resolvedPath(), *lastModified,
+                                               bundle.fingerprint(false), status, compute);
 }
 
 ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
@@ -191,18 +208,46 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     NullLogSink nullLog;
     LogSink& log = debugLog ? *debugLog : nullLog;
     const auto& rules = publisherRules;
+    // Everything below reads the bundle through this one snapshot.
+    BundleInspectionSnapshot bundle(bundleURL);
+    ApplicationInspectionTiming timing;
+    timing.start = clock->monotonicNow();
+    timing.infoDictionaryCache =
+        bypassCaches ? InspectionCacheStatus::bypassed : InspectionCacheStatus::unknown;
+
+    // The Info dictionary, through the cache, read once whoever asks first.
+    bool infoLoaded = false;
+    auto loadInfo = [&]() -> const std::optional<Dictionary>& {
+        if (infoLoaded) {
+            return bundle.infoDictionary();
+        }
+        infoLoaded = true;
+        const auto started = clock->monotonicNow();
+        const auto& fingerprint = bundle.infoDictionaryFingerprint();
+        if (!bypassCaches && fingerprint) {
+            bundle.adoptInfoDictionary(caches.infoDictionary->cachedInfoDictionary(
+                bundle.resolvedPath(), *fingerprint,
+                [&timing](InspectionCacheStatus status) { timing.infoDictionaryCache = status; },
+                [&bundle] { return bundle.readInfoDictionary(); }));
+            if (!bundle.infoDictionary()) {
+                // A remembered failure to read is tried once more.
+                bundle.adoptInfoDictionary(bundle.readInfoDictionary());
+            }
+        } else if (!bypassCaches) {
+            timing.infoDictionaryCache = InspectionCacheStatus::unavailable;
+        }
+        const auto& info = bundle.infoDictionary();
+        timing.infoDictionarySeconds = secondsBetween(started, clock->monotonicNow());
+        return info;
+    };
 
     // 1. The developer keeps the application out of update management.
-    if (privateApplicationPolicy->excludesApplication(bundleURL)) {
+    if (privateApplicationPolicy->excludesApplication(bundleURL, [&] { return loadInfo(); })) {
         return ApplicationInspectionResult::rejected(
             ApplicationInspectionRejectionReason::excludedComponent);
     }
 
     // 2.
-    ApplicationInspectionTiming timing;
-    timing.start = clock->monotonicNow();
-    timing.infoDictionaryCache =
-        bypassCaches ? InspectionCacheStatus::bypassed : InspectionCacheStatus::unknown;
     std::string logIdentity = "unknown";
     auto finishRejected = [&](ApplicationInspectionRejectionReason reason,
                               std::string_view outcome) {
@@ -211,36 +256,18 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     };
 
     // 3.
-    if (!canOpenBundle(bundleURL)) {
+    if (!canOpenBundle(bundle)) {
         return finishRejected(ApplicationInspectionRejectionReason::invalidBundle,
                               outcomeInvalidBundle);
     }
 
     // 4.
-    const std::optional<Date> lastModified = contentModificationDate(bundleURL);
+    const std::optional<Date> lastModified = bundle.lastModified();
 
     // 5. Info dictionary.
-    std::optional<Dictionary> loadedInfo;
-    {
-        const auto started = clock->monotonicNow();
-        const auto fingerprint = captureInfoDictionaryFingerprint(bundleURL);
-        if (bypassCaches) {
-            loadedInfo = readInfoDictionary(bundleURL);
-        } else if (!fingerprint) {
-            timing.infoDictionaryCache = InspectionCacheStatus::unavailable;
-            loadedInfo = readInfoDictionary(bundleURL);
-        } else {
-            loadedInfo = caches.infoDictionary->cachedInfoDictionary(
-                bundleURL, *fingerprint,
-                [&timing](InspectionCacheStatus status) { timing.infoDictionaryCache = status; },
-                [&bundleURL] { return readInfoDictionary(bundleURL); });
-        }
-        if (!loadedInfo) {
-            loadedInfo = readInfoDictionary(bundleURL);
-        }
-        timing.infoDictionarySeconds = secondsBetween(started, clock->monotonicNow());
-    }
-    const Dictionary info = loadedInfo.value_or(Dictionary{});
+    const Dictionary noInfo;
+    const auto& loadedInfo = loadInfo();
+    const Dictionary& info = loadedInfo ? *loadedInfo : noInfo;
 
     // 6.
     if (privateApplicationPolicy->excludesBundle(info, bundleURL)) {
@@ -293,7 +320,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     {
         const auto started = clock->monotonicNow();
         signing = cachedSigningInfo(
-            bundleURL, lastModified, bypassCaches,
+            bundle, lastModified, bypassCaches,
             [&timing](InspectionCacheStatus status) { timing.signingCache = status; });
         timing.signingSeconds = secondsBetween(started, clock->monotonicNow());
     }
@@ -309,7 +336,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
 
     // 13. Source.
     AppInventoryItem::Source source = AppInventoryItem::Source::direct;
-    if (isUnderSystemApplicationRoots(bundleURL, systemApplicationRoots)) {
+    if (isResolvedPathUnderSystemApplicationRoots(bundle.resolvedPath(), systemApplicationRoots)) {
         source = AppInventoryItem::Source::system;
     } else if (signing.status == Status::valid && signing.isTestFlight) {
         source = AppInventoryItem::Source::testFlight;
@@ -465,7 +492,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     {
         const auto started = clock->monotonicNow();
         architectures = cachedArchitectures(
-            bundleURL, info, lastModified, bypassCaches,
+            bundle, info, lastModified, bypassCaches,
             [&timing](InspectionCacheStatus status) { timing.architecturesCache = status; });
         timing.architecturesSeconds = secondsBetween(started, clock->monotonicNow());
     }
@@ -535,8 +562,8 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     }
 
     // 24.
-    const bool isRunning = isApplicationRunning(bundleIdentifier, bundlePath,
-                                                runningBundleIdentifiers, runningApplicationPaths);
+    const bool isRunning = isApplicationRunningAtResolvedPath(
+        bundleIdentifier, bundle.resolvedPath(), runningBundleIdentifiers, runningApplicationPaths);
 
     // 25.
     bool suppressesAppcastChecks = false;
@@ -671,8 +698,8 @@ std::optional<AppInventoryItem> ApplicationInspector::inspectSingleBundle(
     bool bypassCaches) const {
     auto result = inspectApplicationBundle(bundleURL, runningBundleIdentifiers,
                                            runningApplicationPaths, entries, bypassCaches);
-    if (const auto* item = result.item()) {
-        return *item;
+    if (auto* item = result.item()) {
+        return std::move(*item);
     }
     return std::nullopt;
 }
@@ -683,15 +710,16 @@ inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandida
                         LogSink* log) {
     ApplicationInspectionBatchResult batch;
     const auto total = static_cast<std::int64_t>(candidates.size());
-    // Results travel as shared pointers: cheap to move between threads.
-    TaskGroup<std::shared_ptr<const ApplicationInspectionResult>> group(
-        maximumConcurrentInspections, stop);
+    // Results travel as shared pointers: cheap to move between threads. Each is taken once, so
+    // its item moves into the batch.
+    TaskGroup<std::shared_ptr<ApplicationInspectionResult>> group(maximumConcurrentInspections,
+                                                                  stop);
     for (const auto& candidate : candidates) {
         // Queued children start in candidate order as running ones finish. Every child ends
         // before the group goes, so the inspection may be used by reference.
         group.spawn([&inspect, candidate](std::stop_token token) {
             throwIfStopRequested(token);
-            return std::make_shared<const ApplicationInspectionResult>(inspect(candidate));
+            return std::make_shared<ApplicationInspectionResult>(inspect(candidate));
         });
     }
     while (auto finished = group.next()) {
@@ -709,9 +737,11 @@ inspectCandidateBundles(const std::vector<URL>& candidates, const InspectCandida
             }
             continue;
         }
-        const auto& result = *finished->value();
-        if (const auto* item = result.item()) {
-            const auto [position, inserted] = batch.itemsByPath.insert_or_assign(item->path, *item);
+        auto& result = *finished->value();
+        if (auto* item = result.item()) {
+            std::string path = item->path;
+            const auto [position, inserted] =
+                batch.itemsByPath.insert_or_assign(std::move(path), std::move(*item));
             if (!inserted) {
                 ++batch.duplicatePathCount;
             }

@@ -22,6 +22,7 @@
 #include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
+#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
 #include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Support/Clock.h"
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] const AppInventoryItem* item() const {
         return std::get_if<AppInventoryItem>(&value_);
     }
+    [[nodiscard]] AppInventoryItem* item() { return std::get_if<AppInventoryItem>(&value_); }
     // The reason when rejected, else none.
     [[nodiscard]] std::optional<ApplicationInspectionRejectionReason> rejectionReason() const {
         if (const auto* reason = std::get_if<ApplicationInspectionRejectionReason>(&value_)) {
@@ -113,6 +115,12 @@ firstNonEmptyInfoString(const std::vector<std::string_view>& keys,
                                         std::string_view bundlePath,
                                         const std::set<std::string>& runningBundleIdentifiers,
                                         const std::set<std::string>& runningApplicationPaths);
+// The same with the bundle path already standardised and resolved.
+[[nodiscard]] bool
+isApplicationRunningAtResolvedPath(std::string_view bundleIdentifier,
+                                   const std::string& resolvedBundlePath,
+                                   const std::set<std::string>& runningBundleIdentifiers,
+                                   const std::set<std::string>& runningApplicationPaths);
 
 // An https URL unchanged; http with a host rewritten to https; none for anything else.
 [[nodiscard]] std::optional<URL> secureFeedURL(const URL& url);
@@ -131,6 +139,10 @@ readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionar
 // resolved) or lies below one.
 [[nodiscard]] bool isUnderSystemApplicationRoots(const URL& bundleURL,
                                                  const std::vector<URL>& systemApplicationRoots);
+// The same with the bundle path already standardised and resolved.
+[[nodiscard]] bool
+isResolvedPathUnderSystemApplicationRoots(const std::string& resolvedBundlePath,
+                                          const std::vector<URL>& systemApplicationRoots);
 
 // The property list at `metadataURL` names the bundle identifier (ignoring case) as
 // "softwareVersionBundleId" and has an "itemId" of 5 to 20 decimal digits (number or text).
@@ -343,6 +355,9 @@ struct ApplicationInspector {
     [[nodiscard]] SigningInfo cachedSigningInfo(const URL& bundleURL,
                                                 std::optional<Date> lastModified, bool bypassCaches,
                                                 const InspectionCacheStatusCallback& status) const;
+    [[nodiscard]] SigningInfo cachedSigningInfo(const BundleInspectionSnapshot& bundle,
+                                                std::optional<Date> lastModified, bool bypassCaches,
+                                                const InspectionCacheStatusCallback& status) const;
     // The evaluator when set, else the default evaluation.
     [[nodiscard]] SigningInfo evaluateSigningInfo(const URL& bundleURL) const;
     // The architecture labels through the architectures cache.
@@ -350,6 +365,10 @@ struct ApplicationInspector {
     cachedArchitectures(const URL& bundleURL, const PropertyListValue::Dictionary& info,
                         std::optional<Date> lastModified, bool bypassCaches,
                         const InspectionCacheStatusCallback& status) const;
+    [[nodiscard]] std::vector<std::string>
+    cachedArchitectures(const BundleInspectionSnapshot& bundle,
+                        const PropertyListValue::Dictionary& info, std::optional<Date> lastModified,
+                        bool bypassCaches, const InspectionCacheStatusCallback& status) const;
 };
 
 inline constexpr std::size_t maximumConcurrentInspections = 8;

@@ -103,9 +103,20 @@ bool isVendorHelperBundle(std::string_view bundleIdentifier, const URL& url) {
 bool isApplicationRunning(std::string_view bundleIdentifier, std::string_view bundlePath,
                           const std::set<std::string>& runningBundleIdentifiers,
                           const std::set<std::string>& runningApplicationPaths) {
-    const std::string resolved =
-        resolvedStandardizedPath(std::filesystem::path(std::string(bundlePath))).native();
-    if (runningApplicationPaths.contains(resolved)) {
+    if (runningApplicationPaths.empty()) {
+        return runningBundleIdentifiers.contains(std::string(bundleIdentifier));
+    }
+    return isApplicationRunningAtResolvedPath(
+        bundleIdentifier,
+        resolvedStandardizedPath(std::filesystem::path(std::string(bundlePath))).native(),
+        runningBundleIdentifiers, runningApplicationPaths);
+}
+
+bool isApplicationRunningAtResolvedPath(std::string_view bundleIdentifier,
+                                        const std::string& resolvedBundlePath,
+                                        const std::set<std::string>& runningBundleIdentifiers,
+                                        const std::set<std::string>& runningApplicationPaths) {
+    if (runningApplicationPaths.contains(resolvedBundlePath)) {
         return true;
     }
     return runningBundleIdentifiers.contains(std::string(bundleIdentifier));
@@ -173,7 +184,12 @@ readSparklePublicDSAKey(const URL& bundleURL, const PropertyListValue::Dictionar
 
 bool isUnderSystemApplicationRoots(const URL& bundleURL,
                                    const std::vector<URL>& systemApplicationRoots) {
-    const std::string path = resolvedStandardizedPath(bundleURL.fileSystemPath()).native();
+    return isResolvedPathUnderSystemApplicationRoots(
+        resolvedStandardizedPath(bundleURL.fileSystemPath()).native(), systemApplicationRoots);
+}
+
+bool isResolvedPathUnderSystemApplicationRoots(const std::string& path,
+                                               const std::vector<URL>& systemApplicationRoots) {
     for (const auto& root : systemApplicationRoots) {
         const std::string rootPath = resolvedStandardizedPath(root.fileSystemPath()).native();
         if (path == rootPath) {
@@ -227,6 +243,10 @@ bool isAppStoreInstall(const URL& bundleURL, std::string_view bundleIdentifier) 
     for (const auto* relative :
          {"Wrapper/iTunesMetadata.plist", "Contents/Wrapper/iTunesMetadata.plist"}) {
         const auto path = bundleURL.fileSystemPath() / relative;
+        // Most bundles have neither file; a missing one is no match without a failed read.
+        if (!std::filesystem::exists(path, error)) {
+            continue;
+        }
         if (readITunesMetadataMatch(URL::fileURL(path, false), bundleIdentifier)) {
             return true;
         }

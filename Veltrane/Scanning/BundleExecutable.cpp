@@ -4,6 +4,7 @@
 
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
+#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 #include "Veltrane/Vendors/Cascadeur/CascadeurApplicationBundle.h"
 
 namespace veltrane {
@@ -11,6 +12,13 @@ namespace veltrane {
 std::optional<URL> resolveBundleExecutableURL(const URL& bundleURL,
                                               const PropertyListValue::Dictionary& info,
                                               const CodeSigningInspector& inspector) {
+    return resolveBundleExecutableURL(BundleInspectionSnapshot(bundleURL), info, inspector);
+}
+
+std::optional<URL> resolveBundleExecutableURL(const BundleInspectionSnapshot& bundle,
+                                              const PropertyListValue::Dictionary& info,
+                                              const CodeSigningInspector& inspector) {
+    const URL& bundleURL = bundle.bundleURL();
     if (auto cascadeur = isCascadeurApplicationBundle(bundleURL, info)) {
         return cascadeur;
     }
@@ -21,7 +29,7 @@ std::optional<URL> resolveBundleExecutableURL(const URL& bundleURL,
     if (*name == "." || *name == ".." || name->find_first_of("/\\") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto infoPlist = resolveWrappedApplicationBundle(bundleURL);
+    const auto& infoPlist = bundle.infoPlistURL();
     if (!infoPlist) {
         return std::nullopt;
     }
@@ -31,10 +39,10 @@ std::optional<URL> resolveBundleExecutableURL(const URL& bundleURL,
                            ? bundleURL.appendingPathComponent("Contents/MacOS", true)
                            : infoPlist->deletingLastPathComponent();
     const URL candidate = folder.appendingPathComponent(*name);
-    if (!isResolvedLocationInsideBundle(candidate, bundleURL)) {
+    if (!bundle.contains(candidate)) {
         return std::nullopt;
     }
-    return URL::fileURL(resolvedStandardizedPath(candidate.fileSystemPath()), false);
+    return URL::fileURL(bundle.resolvedPathOf(candidate), false);
 }
 
 } // namespace veltrane

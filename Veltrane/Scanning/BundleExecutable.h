@@ -7,6 +7,7 @@
 
 namespace veltrane {
 
+class BundleInspectionSnapshot;
 class CodeSigningInspector;
 
 // The bundle's main executable, links resolved and standardised, inside the bundle: "MacOS" beside
@@ -15,6 +16,12 @@ class CodeSigningInspector;
 // name that is "." or ".." or holds "/" or "\" gives none.
 [[nodiscard]] std::optional<URL>
 resolveBundleExecutableURL(const URL& bundleURL, const PropertyListValue::Dictionary& info,
+                           const CodeSigningInspector& inspector);
+// The same, asking an inspection's snapshot of the bundle where the Info.plist lies and what is
+// inside the bundle.
+[[nodiscard]] std::optional<URL>
+resolveBundleExecutableURL(const BundleInspectionSnapshot& bundle,
+                           const PropertyListValue::Dictionary& info,
                            const CodeSigningInspector& inspector);
 
 } // namespace veltrane

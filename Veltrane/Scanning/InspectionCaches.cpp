@@ -7,18 +7,12 @@
 
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Scanning/BundleExecutable.h"
+#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 #include "Veltrane/Services/MachOArchitectures.h"
 
 namespace veltrane {
 
 namespace {
-
-Date dateFromTimespec(const struct timespec& time) {
-    using namespace std::chrono;
-    const auto sinceEpoch =
-        seconds(time.tv_sec) + duration_cast<microseconds>(nanoseconds(time.tv_nsec));
-    return Date(duration_cast<microseconds>(sinceEpoch));
-}
 
 void report(const InspectionCacheStatusCallback& status, InspectionCacheStatus value) {
     if (status) {
@@ -27,6 +21,13 @@ void report(const InspectionCacheStatusCallback& status, InspectionCacheStatus v
 }
 
 } // namespace
+
+Date dateFromFileTime(const struct timespec& time) {
+    using namespace std::chrono;
+    const auto sinceEpoch =
+        seconds(time.tv_sec) + duration_cast<microseconds>(nanoseconds(time.tv_nsec));
+    return Date(duration_cast<microseconds>(sinceEpoch));
+}
 
 std::string_view logText(InspectionCacheStatus status) {
     switch (status) {
@@ -55,7 +56,7 @@ std::optional<Date> contentModificationDate(const URL& url) {
     if (::stat(url.fileSystemPath().c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return dateFromTimespec(status.st_mtim);
+    return dateFromFileTime(status.st_mtim);
 }
 
 // --- Info dictionary ---
@@ -66,8 +67,13 @@ captureInfoDictionaryFingerprint(const URL& bundleURL) {
     if (!infoPlist) {
         return std::nullopt;
     }
+    return infoDictionaryFileFingerprint(*infoPlist);
+}
+
+std::optional<ApplicationInfoDictionaryCacheFingerprint>
+infoDictionaryFileFingerprint(const URL& infoPlistURL) {
     struct stat status {};
-    if (::stat(infoPlist->fileSystemPath().c_str(), &status) != 0) {
+    if (::stat(infoPlistURL.fileSystemPath().c_str(), &status) != 0) {
         return std::nullopt;
     }
     ApplicationInfoDictionaryCacheFingerprint fingerprint;
@@ -85,7 +91,13 @@ std::optional<ApplicationInfoDictionaryCache::Dictionary>
 ApplicationInfoDictionaryCache::cachedInfoDictionary(
     const URL& bundleURL, const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
     const InspectionCacheStatusCallback& status, const Loader& loader) {
-    const std::string key = inspectionCacheKeyPath(bundleURL);
+    return cachedInfoDictionary(inspectionCacheKeyPath(bundleURL), fingerprint, status, loader);
+}
+
+std::optional<ApplicationInfoDictionaryCache::Dictionary>
+ApplicationInfoDictionaryCache::cachedInfoDictionary(
+    const std::string& key, const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
+    const InspectionCacheStatusCallback& status, const Loader& loader) {
     {
         std::unique_lock lock(lock_);
         const auto found = entriesByPath_.find(key);
@@ -185,8 +197,14 @@ std::vector<std::string>
 ApplicationArchitecturesCache::architectures(const URL& bundleURL, Date lastModified,
                                              const InspectionCacheStatusCallback& status,
                                              const Compute& compute) {
-    const std::string key = inspectionCacheKeyPath(bundleURL);
-    auto fingerprint = ApplicationInspectionFingerprint::capture(bundleURL, false, false);
+    return architectures(inspectionCacheKeyPath(bundleURL), lastModified,
+                         ApplicationInspectionFingerprint::capture(bundleURL, false, false), status,
+                         compute);
+}
+
+std::vector<std::string> ApplicationArchitecturesCache::architectures(
+    const std::string& key, Date lastModified, const ApplicationInspectionFingerprint& fingerprint,
+    const InspectionCacheStatusCallback& status, const Compute& compute) {
     {
         std::unique_lock lock(lock_);
         const auto found = entriesByPath_.find(key);
@@ -201,18 +219,24 @@ ApplicationArchitecturesCache::architectures(const URL& bundleURL, Date lastModi
     report(status, InspectionCacheStatus::miss);
     auto list = compute ? compute() : std::vector<std::string>{};
     std::lock_guard lock(lock_);
-    entriesByPath_.insert_or_assign(key, Entry{lastModified, std::move(fingerprint), list});
+    entriesByPath_.insert_or_assign(key, Entry{lastModified, fingerprint, list});
     return list;
 }
 
 std::vector<std::string> computeBundleArchitectures(const URL& bundleURL,
                                                     const PropertyListValue::Dictionary& info,
                                                     const CodeSigningInspector& inspector) {
-    const auto executable = resolveBundleExecutableURL(bundleURL, info, inspector);
+    return computeBundleArchitectures(BundleInspectionSnapshot(bundleURL), info, inspector);
+}
+
+std::vector<std::string> computeBundleArchitectures(const BundleInspectionSnapshot& bundle,
+                                                    const PropertyListValue::Dictionary& info,
+                                                    const CodeSigningInspector& inspector) {
+    const auto executable = resolveBundleExecutableURL(bundle, info, inspector);
     if (!executable) {
         return {};
     }
-    return readBundleArchitectureLabels(*executable, bundleURL, info);
+    return readBundleArchitectureLabels(*executable, bundle.bundleURL(), info);
 }
 
 // --- Size on disk ---

@@ -10,6 +10,7 @@
 // store wins. Status callbacks run after the lock is released. Nothing is persisted or evicted.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
+
+class BundleInspectionSnapshot;
 
 // How deeply signatures are checked during inspection.
 enum class SignatureValidationMode { basic, full };
@@ -57,6 +60,9 @@ struct SigningInfo {
 // read.
 [[nodiscard]] std::optional<Date> contentModificationDate(const URL& url);
 
+// A file time of a stat call as a date (to the microsecond).
+[[nodiscard]] Date dateFromFileTime(const struct timespec& time);
+
 // --- Info dictionary ---
 
 // The identity of the Info.plist file that describes a bundle, from one stat call (links followed).
@@ -77,6 +83,10 @@ struct ApplicationInfoDictionaryCacheFingerprint {
 [[nodiscard]] std::optional<ApplicationInfoDictionaryCacheFingerprint>
 captureInfoDictionaryFingerprint(const URL& bundleURL);
 
+// The identity of the given Info.plist file; none when stat fails.
+[[nodiscard]] std::optional<ApplicationInfoDictionaryCacheFingerprint>
+infoDictionaryFileFingerprint(const URL& infoPlistURL);
+
 class ApplicationInfoDictionaryCache {
 public:
     using Dictionary = PropertyListValue::Dictionary;
@@ -93,6 +103,11 @@ public:
     // stored an entry with an equal fingerprint meanwhile, whose value is then returned instead.
     [[nodiscard]] std::optional<Dictionary>
     cachedInfoDictionary(const URL& bundleURL,
+                         const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
+                         const InspectionCacheStatusCallback& status, const Loader& loader);
+    // The same under a key the caller already made (inspectionCacheKeyPath of the bundle).
+    [[nodiscard]] std::optional<Dictionary>
+    cachedInfoDictionary(const std::string& key,
                          const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
                          const InspectionCacheStatusCallback& status, const Loader& loader);
 
@@ -180,6 +195,11 @@ public:
     [[nodiscard]] std::vector<std::string>
     architectures(const URL& bundleURL, Date lastModified,
                   const InspectionCacheStatusCallback& status, const Compute& compute);
+    // The same under a key and with a fingerprint (without all files) the caller already made.
+    [[nodiscard]] std::vector<std::string>
+    architectures(const std::string& key, Date lastModified,
+                  const ApplicationInspectionFingerprint& fingerprint,
+                  const InspectionCacheStatusCallback& status, const Compute& compute);
 
 private:
     std::mutex lock_;
@@ -189,6 +209,11 @@ private:
 // The labels of the bundle's main executable; empty when it has none.
 [[nodiscard]] std::vector<std::string>
 computeBundleArchitectures(const URL& bundleURL, const PropertyListValue::Dictionary& info,
+                           const CodeSigningInspector& inspector);
+// The same from an inspection's snapshot of the bundle.
+[[nodiscard]] std::vector<std::string>
+computeBundleArchitectures(const BundleInspectionSnapshot& bundle,
+                           const PropertyListValue::Dictionary& info,
                            const CodeSigningInspector& inspector);
 
 // --- Size on disk ---

@@ -118,7 +118,7 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
     if (bundleInspector.debugLog == nullptr) {
         bundleInspector.debugLog = context.log;
     }
-    const auto state = bundleInspector.inspectCandidateBundles(
+    auto state = bundleInspector.inspectCandidateBundles(
         unique.urls, runningBundleIdentifiers, runningApplicationPaths, entriesByKey,
         [&](std::int64_t processed, std::int64_t total) {
             if (sendProgress) {
@@ -154,9 +154,13 @@ LocalApplicationScanResult ApplicationScanner::scanLocalApplications(
            scanInventoryLogCategory, inspectionSummaryLogMessage(summary));
 
     // 10, 11.
+    // Items move into the list one by one, each map node freed as it is emptied, so the items
+    // are never held twice.
     LocalApplicationScanResult result;
-    for (auto& [path, item] : state.itemsByPath) {
-        result.applications.push_back(std::move(item));
+    result.applications.reserve(state.itemsByPath.size());
+    while (!state.itemsByPath.empty()) {
+        auto node = state.itemsByPath.extract(state.itemsByPath.begin());
+        result.applications.push_back(std::move(node.mapped()));
     }
     result.applications = removingOpenWebStartCompanions(
         ApplicationCopySelection::removingSupersededCopies(std::move(result.applications)));

@@ -67,14 +67,31 @@ ApplicationInspectionFingerprint
 ApplicationInspectionFingerprint::capture(const URL& bundleURL, bool includeAllFiles,
                                           bool checkSymbolicLinks,
                                           const ReviewedWrapperScriptPins& wrapperPins) {
+    KnownBundleFacts facts;
+    facts.infoPlistURL = resolveWrappedApplicationBundle(bundleURL);
+    std::optional<PropertyListValue::Dictionary> info;
+    if (facts.infoPlistURL) {
+        info = readInfoDictionaryFile(*facts.infoPlistURL);
+    }
+    facts.infoDictionary = info ? &*info : nullptr;
+    facts.platformExecutableURL = platformBundleExecutableURL(bundleURL);
+    facts.resolvedBundlePath = resolvedStandardizedPath(bundleURL.fileSystemPath()).string();
+    return capture(bundleURL, includeAllFiles, checkSymbolicLinks, wrapperPins, facts);
+}
+
+ApplicationInspectionFingerprint
+ApplicationInspectionFingerprint::capture(const URL& bundleURL, bool includeAllFiles,
+                                          bool checkSymbolicLinks,
+                                          const ReviewedWrapperScriptPins& wrapperPins,
+                                          const KnownBundleFacts& facts) {
     bool incomplete = false;
     std::vector<fs::path> items{bundleURL.fileSystemPath()};
-    if (const auto infoPlist = resolveWrappedApplicationBundle(bundleURL)) {
+    if (const auto& infoPlist = facts.infoPlistURL) {
         const URL infoFolder = infoPlist->deletingLastPathComponent();
         items.push_back(infoPlist->fileSystemPath());
         items.push_back(
             infoFolder.appendingPathComponent("_CodeSignature/CodeResources").fileSystemPath());
-        if (const auto info = readInfoDictionary(bundleURL)) {
+        if (const auto* info = facts.infoDictionary) {
             const auto name = infoText(*info, "CFBundleExecutable");
             if (name && name->find('/') == std::string_view::npos) {
                 const URL executableFolder = infoFolder.lastPathComponent() == "Contents"
@@ -88,14 +105,14 @@ ApplicationInspectionFingerprint::capture(const URL& bundleURL, bool includeAllF
             }
         }
     }
-    if (const auto executable = platformBundleExecutableURL(bundleURL)) {
+    if (const auto& executable = facts.platformExecutableURL) {
         items.push_back(executable->fileSystemPath());
     }
     if (includeAllFiles) {
         collectEverythingBelow(bundleURL.fileSystemPath(), items, incomplete);
     }
 
-    const std::string bundleRoot = resolvedStandardizedPath(bundleURL.fileSystemPath()).string();
+    const std::string& bundleRoot = facts.resolvedBundlePath;
     const fs::path bundlePath = bundleURL.fileSystemPath();
     ApplicationInspectionFingerprint fingerprint;
     for (const fs::path& item : items) {

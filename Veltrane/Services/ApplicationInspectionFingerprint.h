@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Veltrane/Services/ReviewedSniffnetWrapper.h"
+#include "Veltrane/Support/PropertyList.h"
 #include "Veltrane/Support/URL.h"
 #include "Veltrane/Support/UUID.h"
 
@@ -34,6 +35,24 @@ struct ApplicationInspectionFingerprint {
     [[nodiscard]] static ApplicationInspectionFingerprint
     capture(const URL& bundleURL, bool includeAllFiles, bool checkSymbolicLinks,
             const ReviewedWrapperScriptPins& wrapperPins = reviewedSniffnetWrapperPins());
+
+    // What a caller already read of the bundle, exactly as the capture above would read it, so
+    // that one inspection reads and parses the Info.plist and resolves the bundle path once.
+    struct KnownBundleFacts {
+        // As resolveWrappedApplicationBundle finds it.
+        std::optional<URL> infoPlistURL;
+        // Parsed from `infoPlistURL`; null when it could not be read.
+        const PropertyListValue::Dictionary* infoDictionary = nullptr;
+        // As platformBundleExecutableURL names it.
+        std::optional<URL> platformExecutableURL;
+        // The bundle path, standardised with links resolved.
+        std::string resolvedBundlePath;
+    };
+
+    // The capture above from facts the caller already holds.
+    [[nodiscard]] static ApplicationInspectionFingerprint
+    capture(const URL& bundleURL, bool includeAllFiles, bool checkSymbolicLinks,
+            const ReviewedWrapperScriptPins& wrapperPins, const KnownBundleFacts& facts);
 
     // The type's equality: same entries and same nonce (both absent, or the same UUID).
     [[nodiscard]] static bool matches(const ApplicationInspectionFingerprint& a,

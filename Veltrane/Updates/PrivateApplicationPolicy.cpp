@@ -68,14 +68,17 @@ bool PrivateApplicationPolicy::excludesBundle(const PropertyListValue::Dictionar
     return true;
 }
 
-bool PrivateApplicationPolicy::excludesLocation(const URL& start) {
+bool PrivateApplicationPolicy::excludesLocation(const URL& start, const OwnInfoDictionary& ownInfo) {
     URL url = start;
+    bool isStart = true;
     while (true) {
         if (isApplicationBundleName(url)) {
-            if (const auto info = readInfoDictionary(url); info && excludesBundle(*info, url)) {
+            const auto info = isStart && ownInfo ? ownInfo() : readInfoDictionary(url);
+            if (info && excludesBundle(*info, url)) {
                 return true;
             }
         }
+        isStart = false;
         url = url.deletingLastPathComponent();
         if (url.path() == "/" || url.path().empty()) {
             return false;
@@ -84,11 +87,16 @@ bool PrivateApplicationPolicy::excludesLocation(const URL& start) {
 }
 
 bool PrivateApplicationPolicy::excludesApplication(const URL& url) {
+    return excludesApplication(url, {});
+}
+
+bool PrivateApplicationPolicy::excludesApplication(const URL& url,
+                                                   const OwnInfoDictionary& ownInfo) {
     const URL standardized = url.standardized();
     if (standardized.path() == "/" || standardized.path().empty()) {
         return false;
     }
-    return excludesLocation(standardized);
+    return excludesLocation(standardized, ownInfo);
 }
 
 bool PrivateApplicationPolicy::excludesItem(const AppInventoryItem& item) {

@@ -9,7 +9,9 @@
 // component that asks; tests make their own. Nothing is cached about the decisions themselves:
 // every call reads the Info.plist files again.
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,6 +63,10 @@ public:
     // a tool, plug-in or nested application of an excluded application is excluded too. The root
     // folder is never examined.
     [[nodiscard]] bool excludesApplication(const URL& url);
+    // The same, with the Info dictionary of the bundle at `url` itself given by the caller (who
+    // may already have read it); the enclosing bundles are read as above.
+    using OwnInfoDictionary = std::function<std::optional<PropertyListValue::Dictionary>()>;
+    [[nodiscard]] bool excludesApplication(const URL& url, const OwnInfoDictionary& ownInfo);
     // Whether the item's own location, or the host application its catalog policy names for a
     // component installed inside another application, is excluded. Remembers the item's path,
     // bundle identifier and name as well when it is.
@@ -71,7 +77,8 @@ public:
 
 private:
     // Walks from `url` up to the root folder, examining every folder with the extension "app".
-    bool excludesLocation(const URL& url);
+    // `ownInfo`, when set, answers for `url` itself.
+    bool excludesLocation(const URL& url, const OwnInfoDictionary& ownInfo = {});
 
     PrivateIdentities identities_;
 };

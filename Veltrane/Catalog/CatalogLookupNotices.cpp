@@ -1,5 +1,6 @@
 #include "Veltrane/Catalog/CatalogLookupNotices.h"
 
+#include "Veltrane/Catalog/ScanProviderFailure.h"
 #include "Veltrane/Model/GitHubReleaseRules.h"
 
 namespace veltrane {
@@ -13,8 +14,7 @@ std::optional<std::string_view> sourceStatusNoticeText(std::string_view reason) 
                "this update.";
     }
     if (reason == sourceWithdrawnReason) {
-        return "Update source unavailable. Downloads remain blocked until the publisher’s source "
-               "is verified again.";
+        return updateSourceUnavailableMessage;
     }
     return std::nullopt;
 }

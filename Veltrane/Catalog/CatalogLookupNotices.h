@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Support/Localization.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Support/URL.h"
 
@@ -37,7 +38,7 @@ sourceStatusNotices(const std::vector<Failure>& failures) {
     std::vector<SourceStatusNotice> notices;
     for (const auto& failure : failures) {
         if (const auto notice = sourceStatusNoticeText(failure.reason)) {
-            notices.emplace_back(text::lowercased(failure.bundleIdentifier), std::string(*notice));
+            notices.emplace_back(text::lowercased(failure.bundleIdentifier), localized(*notice));
         }
     }
     return notices;

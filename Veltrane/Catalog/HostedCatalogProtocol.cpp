@@ -12,15 +12,6 @@
 
 namespace veltrane {
 
-namespace {
-
-constexpr std::string_view sourceNotFreshNotice =
-    "The publisher could not be verified recently. Please check again.";
-constexpr std::string_view nativeInspectionPendingNotice =
-    "Verifying installer. Veltrane is checking the publisher\u2019s package before offering this "
-    "update.";
-
-} // namespace
 
 JSON encodeHostedCatalogIdentity(const HostedCatalogApplicationIdentity& identity) {
     JSON object = JSON::object();
@@ -340,52 +331,6 @@ mergedAppStoreIdentities(const std::vector<HostedCatalogAppStoreIdentity>& ident
         result.push_back(std::move(identity));
     }
     return result;
-}
-
-// --- Notices -------------------------------------------------------------------------------------
-
-std::vector<std::pair<std::string, std::string>>
-sourceStatusNotices(const std::vector<HostedCatalogLookupFailures::Failure>& failures) {
-    std::vector<std::pair<std::string, std::string>> notices;
-    for (const auto& failure : failures) {
-        std::string_view text;
-        if (failure.reason == hostedSourceNotFreshReason) {
-            text = sourceNotFreshNotice;
-        } else if (failure.reason == hostedNativeInspectionPendingReason) {
-            text = nativeInspectionPendingNotice;
-        } else if (failure.reason == hostedSourceWithdrawnReason) {
-            text = updateSourceUnavailableMessage;
-        } else {
-            continue;
-        }
-        notices.emplace_back(text::lowercased(failure.bundleIdentifier), localized(text));
-    }
-    return notices;
-}
-
-std::map<std::string, std::string>
-sourceStatusNoticeMap(const std::vector<std::pair<std::string, std::string>>& notices) {
-    std::map<std::string, std::string> map;
-    for (const auto& [identifier, text] : notices) {
-        map.emplace(identifier, text); // the first notice of an identifier stays
-    }
-    return map;
-}
-
-bool hasUnwithdrawnLookupFailure(
-    const std::vector<HostedCatalogLookupFailures::Failure>& failures) {
-    return std::any_of(failures.begin(), failures.end(), [](const auto& failure) {
-        return failure.reason != hostedSourceWithdrawnReason;
-    });
-}
-
-bool hasVerifiableApplicationIdentity(
-    const std::vector<HostedCatalogApplicationIdentity>& identities,
-    std::string_view bundleIdentifier) {
-    return std::any_of(identities.begin(), identities.end(), [&](const auto& identity) {
-        return text::equalsIgnoringCase(identity.bundleIdentifier, bundleIdentifier) &&
-               normalizedTeamIdentifier(identity.teamIdentifier).has_value();
-    });
 }
 
 } // namespace veltrane

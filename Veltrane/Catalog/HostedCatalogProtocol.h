@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Veltrane/Catalog/CatalogLookupNotices.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/Date.h"
 #include "Veltrane/Support/Error.h"
@@ -161,9 +162,6 @@ struct HostedCatalogLookupFailures {
 };
 
 // The reasons and states the client reads (exact, case-sensitive).
-inline constexpr std::string_view hostedSourceNotFreshReason = "source_not_fresh";
-inline constexpr std::string_view hostedSourceWithdrawnReason = "source_withdrawn";
-inline constexpr std::string_view hostedNativeInspectionPendingReason = "native_inspection_pending";
 
 // One identity as the request body writes it; absent fields are left out.
 [[nodiscard]] JSON encodeHostedCatalogIdentity(const HostedCatalogApplicationIdentity& identity);
@@ -238,20 +236,5 @@ mergedApplicationIdentities(const std::vector<HostedCatalogApplicationIdentity>&
 // that key's order.
 [[nodiscard]] std::vector<HostedCatalogAppStoreIdentity>
 mergedAppStoreIdentities(const std::vector<HostedCatalogAppStoreIdentity>& identities);
-
-// The user notices of lookup failures: (lower-cased bundle identifier, text) for the reasons
-// "source_not_fresh", "native_inspection_pending" and "source_withdrawn", in order.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>>
-sourceStatusNotices(const std::vector<HostedCatalogLookupFailures::Failure>& failures);
-// The notices by identifier, the first notice of an identifier winning.
-[[nodiscard]] std::map<std::string, std::string>
-sourceStatusNoticeMap(const std::vector<std::pair<std::string, std::string>>& notices);
-// Whether any failure has a reason other than exactly "source_withdrawn".
-[[nodiscard]] bool
-hasUnwithdrawnLookupFailure(const std::vector<HostedCatalogLookupFailures::Failure>& failures);
-// Whether an identity of that bundle identifier (ignoring case) has a valid team identifier.
-[[nodiscard]] bool
-hasVerifiableApplicationIdentity(const std::vector<HostedCatalogApplicationIdentity>& identities,
-                                 std::string_view bundleIdentifier);
 
 } // namespace veltrane

@@ -114,7 +114,7 @@ withdrawnSourceFailures(const HostedCatalogLookupFailures& extras,
         if (identity != identities.end() &&
             requested.contains(text::lowercased(identity->bundleIdentifier))) {
             failures.push_back(
-                {identity->bundleIdentifier, std::string(hostedSourceWithdrawnReason)});
+                {identity->bundleIdentifier, std::string(sourceWithdrawnReason)});
         }
     }
     return failures;
@@ -221,7 +221,7 @@ HostedCatalogBatchResult HostedCatalogProvider::interpretLookupResponse(
                 trusted = vouchedByPolicy || isFresh(element->second, now);
             }
             if (!trusted) {
-                addedFailures.push_back({key, std::string(hostedSourceNotFreshReason)});
+                addedFailures.push_back({key, std::string(sourceNotFreshReason)});
             }
         }
     }
@@ -238,7 +238,7 @@ HostedCatalogBatchResult HostedCatalogProvider::interpretLookupResponse(
             throw commandFailed(
                 "The update catalog returned failures for unrequested applications.");
         }
-        if (failure.reason != hostedSourceNotFreshReason) {
+        if (failure.reason != sourceNotFreshReason) {
             blockingKeys.insert(key);
         }
         failedKeys.insert(std::move(key));

@@ -223,8 +223,9 @@ TEST(HostedCatalogProtocolTest, NoticesKnowThreeReasonsExactlyAndKeepTheFirstPer
     EXPECT_EQ(map.at("com.c"), "Verifying installer. Veltrane is checking the publisher\u2019s "
                                "package before offering this update.");
     EXPECT_TRUE(hasUnwithdrawnLookupFailure(failures));
-    EXPECT_FALSE(hasUnwithdrawnLookupFailure({{"com.a", "source_withdrawn"}}));
-    EXPECT_FALSE(hasUnwithdrawnLookupFailure({}));
+    EXPECT_FALSE(hasUnwithdrawnLookupFailure(
+        std::vector<HostedCatalogLookupFailures::Failure>{{"com.a", "source_withdrawn"}}));
+    EXPECT_FALSE(hasUnwithdrawnLookupFailure(std::vector<HostedCatalogLookupFailures::Failure>{}));
 
     const std::vector<HostedCatalogApplicationIdentity> identities = {
         {"Com.Example", " abcde12345\n", std::nullopt, std::nullopt},

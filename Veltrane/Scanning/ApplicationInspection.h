@@ -21,6 +21,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
+#include "Veltrane/Model/ReleaseNotesMarkdown.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
 #include "Veltrane/Services/HostArchitecture.h"
@@ -113,9 +114,6 @@ firstNonEmptyInfoString(const std::vector<std::string_view>& keys,
                                         std::string_view bundlePath,
                                         const std::set<std::string>& runningBundleIdentifiers,
                                         const std::set<std::string>& runningApplicationPaths);
-
-// An https URL unchanged; http with a host rewritten to https; none for anything else.
-[[nodiscard]] std::optional<URL> secureFeedURL(const URL& url);
 
 // "SUFeedURL" (localized first) parsed and made secure; none when absent or unusable.
 [[nodiscard]] std::optional<URL> readAppcastURL(const PropertyListValue::Dictionary& localizedInfo,

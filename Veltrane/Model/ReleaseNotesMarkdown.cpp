@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "Veltrane/Services/URLSafety.h"
@@ -103,8 +105,276 @@ std::size_t entityNameLength(std::string_view text, std::size_t start) {
     return position - start;
 }
 
-bool isNewlineScalar(UChar32 c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+struct LineEnd {
+    std::size_t start = std::string_view::npos; // npos when the text has no further line end
+    std::size_t end = std::string_view::npos;   // just after it; a CR LF pair is one line end
+};
+
+// The next newline character (LF, VT, FF, CR, NEL, LS, PS) at or after `from`. Bytes are tested
+// first: every such character starts with 0x0A to 0x0D, 0xC2 or 0xE2.
+LineEnd nextLineEnd(std::string_view text, std::size_t from) {
+    static constexpr auto mayStartLineEnd = [] {
+        std::array<bool, 256> table{};
+        for (unsigned byte = 0x0A; byte <= 0x0D; ++byte) {
+            table[byte] = true;
+        }
+        table[0xC2] = true;
+        table[0xE2] = true;
+        return table;
+    }();
+    for (std::size_t at = from; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (!mayStartLineEnd[byte]) {
+            continue;
+        }
+        if (byte <= 0x0D) {
+            const bool pair = byte == 0x0D && at + 1 < text.size() && text[at + 1] == '\n';
+            return {at, at + (pair ? 2 : 1)};
+        }
+        const auto following = [&](std::size_t index) {
+            return at + index < text.size() ? static_cast<unsigned char>(text[at + index]) : 0;
+        };
+        if (byte == 0xC2 && following(1) == 0x85) {
+            return {at, at + 2};
+        }
+        if (byte == 0xE2 && following(1) == 0x80 && (following(2) == 0xA8 || following(2) == 0xA9)) {
+            return {at, at + 3};
+        }
+    }
+    return {};
+}
+
+// Whether the text is well-formed UTF-8, with ASCII runs checked eight bytes at a time.
+bool isWellFormedUTF8(std::string_view text) {
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.size() - at >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if ((word & highBits) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = text::validUTF8SequenceLength(text, at);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// White space and line breaks (the Unicode White_Space set), without asking ICU for ASCII.
+inline bool isWhitespaceScalar(UChar32 c) {
+    if (c < 0x80) {
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    }
+    return text::isWhitespaceOrNewline(static_cast<char32_t>(c));
+}
+
+// Letters, digits and "_", as a word boundary sees them.
+bool isWordScalar(UChar32 c) {
+    if (c < 0x80) {
+        return c == '_' || isASCIILetter(static_cast<char>(c)) || isASCIIDigit(static_cast<char>(c));
+    }
+    return u_isalnum(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+           u_charType(c) == U_NON_SPACING_MARK || u_charType(c) == U_CONNECTOR_PUNCTUATION;
+}
+
+// The scalar at `offset` (negative for an ill-formed sequence) and the offset after it.
+inline UChar32 scalarAt(std::string_view text, std::size_t& offset) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) {
+        ++offset;
+        return byte;
+    }
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, text.size(), c);
+    return c;
+}
+
+std::size_t skippingWhitespace(std::string_view text, std::size_t offset) {
+    while (offset < text.size()) {
+        std::size_t next = offset;
+        if (!isWhitespaceScalar(scalarAt(text, next))) {
+            break;
+        }
+        offset = next;
+    }
+    return offset;
+}
+
+bool hasPrefixIgnoringASCIICase(std::string_view text, std::size_t offset,
+                                std::string_view lowerPrefix) {
+    if (text.size() - offset < lowerPrefix.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < lowerPrefix.size(); ++index) {
+        char c = text[offset + index];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lowerPrefix[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool containsIgnoringASCIICase(std::string_view text, std::string_view lowerNeedle) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        if (hasPrefixIgnoringASCIICase(text, at, lowerNeedle)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the line content starting at `offset` begins like Markdown: one to six "#" and white
+// space, a fence, a "-", "*" or "+" bullet and white space, or digits with "." or ")" and white
+// space.
+bool startsLikeMarkdown(std::string_view text, std::size_t offset) {
+    const auto whitespaceAt = [&](std::size_t at) {
+        return at < text.size() && isWhitespaceScalar(scalarAt(text, at));
+    };
+    if (offset >= text.size()) {
+        return false;
+    }
+    const char first = text[offset];
+    if (first == '#') {
+        std::size_t end = offset;
+        while (end < text.size() && text[end] == '#') {
+            ++end;
+        }
+        return end - offset <= 6 && whitespaceAt(end);
+    }
+    if (first == '`') {
+        return text.substr(offset, 3) == "```";
+    }
+    if (first == '-' || first == '*' || first == '+') {
+        return whitespaceAt(offset + 1);
+    }
+    std::size_t end = offset;
+    while (end < text.size()) {
+        std::size_t next = end;
+        const UChar32 c = scalarAt(text, next);
+        if (c < 0 || !u_isdigit(c)) {
+            break;
+        }
+        end = next;
+    }
+    return end > offset && end < text.size() && (text[end] == '.' || text[end] == ')') &&
+           whitespaceAt(end + 1);
+}
+
+// Some line of the text, after the white space at its start (which may span empty lines), looks
+// like Markdown: a heading, a fence, a bullet or a numbered item.
+bool hasMarkdownLine(std::string_view text) {
+    std::size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        const std::size_t content = skippingWhitespace(text, lineStart);
+        if (startsLikeMarkdown(text, content)) {
+            return true;
+        }
+        // Every line start up to `content` leads to the same content; go on after its line.
+        const LineEnd lineEnd = nextLineEnd(text, content);
+        if (lineEnd.start == std::string_view::npos) {
+            return false;
+        }
+        lineStart = lineEnd.end;
+    }
+    return false;
+}
+
+// The length of a tag at `at` (a "<") that ends a line: "<br>", "<br/>", "</p>", "</div>",
+// "</li>", "</h1>" to "</h6>", "</tr>" (any case, white space before the ">") and "<li ...>";
+// 0 when there is none.
+std::size_t lineEndTagLength(std::string_view text, std::size_t at) {
+    const auto closesAfterWhitespace = [&](std::size_t offset) -> std::size_t {
+        offset = skippingWhitespace(text, offset);
+        return offset < text.size() && text[offset] == '>' ? offset + 1 - at : 0;
+    };
+    if (hasPrefixIgnoringASCIICase(text, at, "<br")) {
+        std::size_t offset = skippingWhitespace(text, at + 3);
+        if (offset < text.size() && text[offset] == '/') {
+            ++offset;
+        }
+        return offset < text.size() && text[offset] == '>' ? offset + 1 - at : 0;
+    }
+    if (hasPrefixIgnoringASCIICase(text, at, "</")) {
+        for (const std::string_view name : {"p", "div", "li", "tr"}) {
+            if (hasPrefixIgnoringASCIICase(text, at + 2, name)) {
+                return closesAfterWhitespace(at + 2 + name.size());
+            }
+        }
+        if (hasPrefixIgnoringASCIICase(text, at + 2, "h") && at + 3 < text.size() &&
+            text[at + 3] >= '1' && text[at + 3] <= '6') {
+            return closesAfterWhitespace(at + 4);
+        }
+        return 0;
+    }
+    if (hasPrefixIgnoringASCIICase(text, at, "<li")) {
+        std::size_t afterName = at + 3;
+        if (afterName < text.size() && isWordScalar(scalarAt(text, afterName))) {
+            return 0; // "<link>" is another element
+        }
+        const std::size_t close = text.find('>', at + 3);
+        return close == std::string_view::npos ? 0 : close + 1 - at;
+    }
+    return 0;
+}
+
+// Every line-ending tag replaced by one line feed.
+std::string replacingLineEndTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copiedUpTo = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;) {
+        const std::size_t length = lineEndTagLength(text, at);
+        if (length == 0) {
+            at = text.find('<', at + 1);
+            continue;
+        }
+        out.append(text.substr(copiedUpTo, at - copiedUpTo));
+        out.push_back('\n');
+        copiedUpTo = at + length;
+        at = text.find('<', copiedUpTo);
+    }
+    out.append(text.substr(copiedUpTo));
+    return out;
+}
+
+// Every other tag ("<" or "</", a letter, anything up to the next ">") replaced by one space.
+std::string replacingTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copiedUpTo = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;) {
+        std::size_t nameStart = at + 1;
+        if (nameStart < text.size() && text[nameStart] == '/') {
+            ++nameStart;
+        }
+        if (nameStart >= text.size() || !isASCIILetter(text[nameStart])) {
+            at = text.find('<', at + 1);
+            continue;
+        }
+        const std::size_t close = text.find('>', nameStart + 1);
+        if (close == std::string_view::npos) {
+            break; // no tag can end anywhere after this point
+        }
+        out.append(text.substr(copiedUpTo, at - copiedUpTo));
+        out.push_back(' ');
+        copiedUpTo = close + 1;
+        at = text.find('<', copiedUpTo);
+    }
+    out.append(text.substr(copiedUpTo));
+    return out;
 }
 
 // Splits at every newline character (LF, VT, FF, CR, NEL, LS, PS), a CR LF pair counting as one
@@ -112,50 +382,80 @@ bool isNewlineScalar(UChar32 c) {
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t lineStart = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const std::size_t scalarStart = offset;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), offset, text.size(), c);
-        if (!isNewlineScalar(c)) {
-            continue;
-        }
-        lines.push_back(text.substr(lineStart, scalarStart - lineStart));
-        if (c == 0x0D && offset < text.size() && text[offset] == '\n') {
-            ++offset;
-        }
-        lineStart = offset;
+    for (LineEnd lineEnd = nextLineEnd(text, 0); lineEnd.start != std::string_view::npos;
+         lineEnd = nextLineEnd(text, lineStart)) {
+        lines.push_back(text.substr(lineStart, lineEnd.start - lineStart));
+        lineStart = lineEnd.end;
     }
     lines.push_back(text.substr(lineStart));
     return lines;
 }
 
-// The line's pieces between white space, joined with single spaces.
-std::string collapsingWhitespace(std::string_view line) {
+// The text's lines with the pieces between white space joined by single spaces, empty lines
+// dropped, joined by line feeds; one pass without splitting.
+std::string collapsingLines(std::string_view text) {
     std::string out;
-    std::size_t offset = 0;
-    std::size_t wordStart = std::string_view::npos;
-    const auto endWord = [&](std::size_t end) {
-        if (wordStart == std::string_view::npos) {
-            return;
-        }
-        if (!out.empty()) {
+    out.reserve(text.size());
+    bool lineHasWord = false;
+    bool gapPending = false;
+    bool lineEndPending = false;
+    const auto separate = [&] {
+        if (!lineHasWord && lineEndPending) {
+            out.push_back('\n');
+            lineEndPending = false;
+        } else if (gapPending) {
             out.push_back(' ');
         }
-        out.append(line.substr(wordStart, end - wordStart));
-        wordStart = std::string_view::npos;
+        gapPending = false;
+        lineHasWord = true;
     };
-    while (offset < line.size()) {
-        const std::size_t scalarStart = offset;
-        UChar32 c = 0;
-        U8_NEXT(line.data(), offset, line.size(), c);
-        if (c >= 0 && text::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
-            endWord(scalarStart);
-        } else if (wordStart == std::string_view::npos) {
-            wordStart = scalarStart;
+    const auto isVisibleASCII = [](char c) { return c > ' ' && c < '\x7F'; };
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (isVisibleASCII(text[offset])) {
+            // Visible ASCII characters with single spaces between them read the same in the
+            // result, so such a run is copied at once.
+            std::size_t runEnd = offset + 1;
+            while (runEnd < text.size()) {
+                if (isVisibleASCII(text[runEnd])) {
+                    ++runEnd;
+                } else if (text[runEnd] == ' ' && runEnd + 1 < text.size() &&
+                           isVisibleASCII(text[runEnd + 1])) {
+                    runEnd += 2;
+                } else {
+                    break;
+                }
+            }
+            separate();
+            out.append(text.substr(offset, runEnd - offset));
+            offset = runEnd;
+            continue;
         }
+        const std::size_t scalarStart = offset;
+        const auto byte = static_cast<unsigned char>(text[offset]);
+        bool isLineEnd = false;
+        bool isSpace = false;
+        if (byte < 0x80) {
+            ++offset;
+            isLineEnd = byte >= 0x0A && byte <= 0x0D;
+            isSpace = byte == ' ' || byte == '\t';
+        } else {
+            const UChar32 c = scalarAt(text, offset);
+            isLineEnd = c == 0x85 || c == 0x2028 || c == 0x2029;
+            isSpace = !isLineEnd && c >= 0 && isWhitespaceScalar(c);
+        }
+        if (isLineEnd) {
+            lineEndPending = lineEndPending || lineHasWord;
+            lineHasWord = false;
+            gapPending = false;
+            continue;
+        }
+        if (isSpace) {
+            gapPending = lineHasWord;
+            continue;
+        }
+        separate();
+        out.append(text.substr(scalarStart, offset - scalarStart));
     }
-    endWord(line.size());
     return out;
 }
 
@@ -176,18 +476,6 @@ const Regex& scriptAndStylePattern() {
     static const Regex pattern("(?is)<(script|style)\\b[^>]*>.*?(?:</\\1\\s*>|$)");
     return pattern;
 }
-const Regex& markdownLinePattern() {
-    static const Regex pattern("(?m)^\\s*(?:#{1,6}\\s|```|[-*+]\\s|\\d+[.)]\\s)");
-    return pattern;
-}
-const Regex& lineEndTagPattern() {
-    static const Regex pattern("(?i)<br\\s*/?>|</(?:p|div|li|h[1-6]|tr)\\s*>|<li\\b[^>]*>");
-    return pattern;
-}
-const Regex& anyTagPattern() {
-    static const Regex pattern("(?s)</?[A-Za-z][^>]*>");
-    return pattern;
-}
 const Regex& numberedItemPattern() {
     static const Regex pattern("^\\d+[.)]\\s+");
     return pattern;
@@ -204,32 +492,25 @@ std::optional<std::string> cutToLimit(std::string text) {
 }
 
 std::optional<std::string> cleanedText(std::string text) {
-    if (!text::isValidUTF8(text)) {
+    if (!isWellFormedUTF8(text)) {
         text = text::repairedUTF8(text); // the matcher skips ill-formed text, markup and all
     }
-    text = ReleaseNotesMarkdown::decodingHTMLEntities(
-        ReleaseNotesMarkdown::decodingHTMLEntities(text));
-    text = commentPattern().replacingMatches(text, "");
-    text = scriptAndStylePattern().replacingMatches(text, "");
+    for (int pass = 0; pass < 2 && text.find('&') != std::string::npos; ++pass) {
+        text = ReleaseNotesMarkdown::decodingHTMLEntities(text);
+    }
+    // The patterns only run where their opening text occurs; most notes have neither.
+    if (text.find("<!--") != std::string::npos) {
+        text = commentPattern().replacingMatches(text, "");
+    }
+    if (containsIgnoringASCIICase(text, "<script") || containsIgnoringASCIICase(text, "<style")) {
+        text = scriptAndStylePattern().replacingMatches(text, "");
+    }
 
-    if (markdownLinePattern().matches(text)) {
+    if (hasMarkdownLine(text)) {
         return cutToLimit(text::trimmed(text));
     }
 
-    text = lineEndTagPattern().replacingMatches(text, "\n");
-    text = anyTagPattern().replacingMatches(text, " ");
-    std::string joined;
-    for (const auto line : splitLines(text)) {
-        std::string collapsed = collapsingWhitespace(line);
-        if (collapsed.empty()) {
-            continue;
-        }
-        if (!joined.empty()) {
-            joined.push_back('\n');
-        }
-        joined += collapsed;
-    }
-    return cutToLimit(std::move(joined));
+    return cutToLimit(collapsingLines(replacingTags(replacingLineEndTags(text))));
 }
 
 } // namespace
@@ -353,6 +634,9 @@ std::optional<URL> resolveHTTPSUpgradedLinkURL(std::string_view link,
     }
     if (!candidate) {
         return std::nullopt;
+    }
+    if (isSecureWebURL(*candidate)) {
+        return candidate;
     }
     return httpsUpgradedURL(*candidate);
 }

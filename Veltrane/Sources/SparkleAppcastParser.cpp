@@ -1,6 +1,9 @@
 #include "Veltrane/Sources/SparkleAppcastParser.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <unicode/unistr.h>
 
 #include "Veltrane/Model/ReleaseNotesMarkdown.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Support/PropertyList.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
@@ -117,10 +121,62 @@ bool looksLikeVersionNumber(std::string_view text) {
     return pattern.matchesEntirely(text);
 }
 
-// Publication dates are read with one pattern only, as RSS writes them ("Tue, 05 Mar 2024
-// 10:00:00 +0000"), in the POSIX English locale and without leniency. A date formatter must not
-// be used by two threads at once, so every thread keeps its own.
-std::optional<Date> appcastPublicationDate(std::string_view text) {
+// The form nearly every feed writes, "Tue, 05 Mar 2024 10:00:00 +0000", read without the date
+// formatter, which costs more than the rest of an item. Only texts the formatter reads the same
+// way are taken: English names as written, two-digit fields in range, a valid day of the month,
+// a year from 1900 on (the formatter's calendar is Julian before 1582) and an offset up to 14
+// hours. The weekday is not checked against the date, as the formatter does not check it either.
+std::optional<Date> canonicalPublicationDate(std::string_view text) {
+    static constexpr std::array<std::string_view, 7> weekdays = {"Mon", "Tue", "Wed", "Thu",
+                                                                 "Fri", "Sat", "Sun"};
+    static constexpr std::array<std::string_view, 12> months = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    constexpr std::size_t canonicalLength = 31;
+    if (text.size() != canonicalLength || text.substr(3, 2) != ", " || text[7] != ' ' ||
+        text[11] != ' ' || text[16] != ' ' || text[19] != ':' || text[22] != ':' ||
+        text[25] != ' ' || (text[26] != '+' && text[26] != '-') ||
+        std::find(weekdays.begin(), weekdays.end(), text.substr(0, 3)) == weekdays.end()) {
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t start, std::size_t length) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t index = start; index < start + length; ++index) {
+            if (!isASCIIDigits(text.substr(index, 1))) {
+                return std::nullopt;
+            }
+            value = value * 10 + (text[index] - '0');
+        }
+        return value;
+    };
+    const auto month = std::find(months.begin(), months.end(), text.substr(8, 3));
+    const auto day = number(5, 2);
+    const auto year = number(12, 4);
+    const auto hour = number(17, 2);
+    const auto minute = number(20, 2);
+    const auto second = number(23, 2);
+    const auto offsetHours = number(27, 2);
+    const auto offsetMinutes = number(29, 2);
+    if (month == months.end() || !day || !year || !hour || !minute || !second || !offsetHours ||
+        !offsetMinutes || *year < 1900 || *hour > 23 || *minute > 59 || *second > 59 ||
+        *offsetHours > 14 || *offsetMinutes > 59) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{
+        std::chrono::year(*year),
+        std::chrono::month(static_cast<unsigned>(month - months.begin() + 1)),
+        std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    const auto offset = std::chrono::minutes(*offsetHours * 60 + *offsetMinutes);
+    const auto local = std::chrono::sys_days(date) + std::chrono::hours(*hour) +
+                       std::chrono::minutes(*minute) + std::chrono::seconds(*second);
+    return Date(text[26] == '+' ? local - offset : local + offset);
+}
+
+// Everything else goes to a date formatter in the POSIX English locale, without leniency. A date
+// formatter must not be used by two threads at once, so every thread keeps its own.
+std::optional<Date> formattedPublicationDate(std::string_view text) {
     thread_local std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
         UErrorCode status = U_ZERO_ERROR;
         auto created = std::make_unique<icu::SimpleDateFormat>(
@@ -291,7 +347,7 @@ public:
     [[nodiscard]] std::optional<std::string> trimmedAppcastAttribute(std::string_view first,
                                                                      std::string_view second) const {
         const auto value = firstPresent(first, second);
-        return value ? nonEmpty(text::trimmed(*value)) : std::nullopt;
+        return value ? nonEmpty(std::string(version_text::trimmedView(*value))) : std::nullopt;
     }
 
     [[nodiscard]] std::optional<std::string_view> firstPresent(std::string_view first,
@@ -347,8 +403,8 @@ private:
 
     void resetItem();
     [[nodiscard]] Enclosure enclosure(const Attributes& attributes) const;
-    void endInformationalElement(std::string_view name, std::string text);
-    void endItemElement(std::string_view name, std::string text);
+    void endInformationalElement(std::string_view name, std::string_view text);
+    void endItemElement(std::string_view name, std::string_view text);
     void emitItem();
     [[nodiscard]] std::optional<URL> securedLink(std::string_view text) const {
         return resolveHTTPSUpgradedLinkURL(text, feedURL_);
@@ -358,7 +414,6 @@ private:
     std::vector<SparkleAppcastItem> items_;
     bool isOmniSoftwareUpdateAppcast_ = false;
     bool isInsideItem_ = false;
-    std::string currentElement_;
     std::string currentText_;
     std::string itemTitle_;
     std::string version_;
@@ -433,7 +488,6 @@ SparkleAppcastXMLDelegate::enclosure(const Attributes& attributes) const {
 
 void SparkleAppcastXMLDelegate::beginElement(std::string_view name,
                                              const Attributes& attributes) {
-    currentElement_.assign(name);
     currentText_.clear();
     if (isInsideItem_) {
         if (name == "sparkle:criticalUpdate") {
@@ -474,62 +528,62 @@ void SparkleAppcastXMLDelegate::endElement(std::string_view name) {
     if (!isInsideItem_) {
         return;
     }
-    std::string text = text::trimmed(currentText_);
+    const std::string_view text = version_text::trimmedView(currentText_);
     if (isInsideInformationalUpdate_) {
-        endInformationalElement(name, std::move(text));
+        endInformationalElement(name, text);
     } else {
-        endItemElement(name, std::move(text));
+        endItemElement(name, text);
     }
     currentText_.clear();
 }
 
 void SparkleAppcastXMLDelegate::endInformationalElement(std::string_view name,
-                                                        std::string text) {
+                                                        std::string_view text) {
     if (name == "sparkle:informationalUpdate" || name == "informationalUpdate") {
         isInsideInformationalUpdate_ = false;
     } else if ((name == "sparkle:version" || name == "version") && !text.empty()) {
-        informationalVersions_.push_back(std::move(text));
+        informationalVersions_.emplace_back(text);
     } else if ((name == "sparkle:belowVersion" || name == "belowVersion") && !text.empty()) {
-        informationalBelowVersions_.push_back(std::move(text));
+        informationalBelowVersions_.emplace_back(text);
     }
 }
 
-void SparkleAppcastXMLDelegate::endItemElement(std::string_view name, std::string text) {
+void SparkleAppcastXMLDelegate::endItemElement(std::string_view name, std::string_view text) {
     const bool hasText = !text.empty();
     if (name == "sparkle:deltas" || name == "deltas") {
         isInsideDeltas_ = false;
     } else if (name == "title") {
         if (hasText) {
-            itemTitle_ = std::move(text);
+            itemTitle_ = text;
         }
     } else if (name == "sparkle:version" || name == "omniappcast:buildVersion") {
         if (hasText) {
-            version_ = std::move(text);
+            version_ = text;
         }
     } else if (name == "sparkle:shortVersionString" || name == "omniappcast:marketingVersion") {
         if (hasText) {
-            shortVersion_ = std::move(text);
+            shortVersion_ = text;
         }
     } else if (name == "sparkle:channel" || name == "channel" ||
                name == "omniappcast:updateTrack") {
         if (hasText) {
-            channel_ = std::move(text);
+            channel_ = std::string(text);
         }
     } else if (name == "sparkle:minimumSystemVersion" || name == "minimumSystemVersion" ||
                name == "omniappcast:minimumSystemVersion") {
         if (hasText) {
             // Only a lower-case "v" is a prefix; "V12.0" is kept as written.
-            minimumSystemVersion_ = text.starts_with('v') ? text.substr(1) : std::move(text);
+            minimumSystemVersion_ = std::string(text.starts_with('v') ? text.substr(1) : text);
         }
     } else if (name == "sparkle:phasedRolloutInterval") {
         phasedRolloutInterval_ = phasedRolloutIntervalValue(text);
     } else if (name == "sparkle:maximumSystemVersion" || name == "maximumSystemVersion") {
-        maximumSystemVersion_ = nonEmpty(std::move(text));
+        maximumSystemVersion_ = nonEmpty(std::string(text));
     } else if (name == "sparkle:minimumUpdateVersion" || name == "minimumUpdateVersion") {
-        minimumUpdateVersion_ = nonEmpty(std::move(text));
+        minimumUpdateVersion_ = nonEmpty(std::string(text));
     } else if (name == "sparkle:hardwareRequirements" || name == "hardwareRequirements") {
         if (hasText) {
-            hardwareRequirements_ = std::move(text);
+            hardwareRequirements_ = std::string(text);
         }
     } else if (name == "sparkle:releaseNotesLink" || name == "releaseNotesLink" ||
                name == "omniappcast:releaseNotesLink") {
@@ -542,11 +596,11 @@ void SparkleAppcastXMLDelegate::endItemElement(std::string_view name, std::strin
         }
     } else if (name == "description") {
         if (hasText) {
-            releaseNotesSummary_ = ReleaseNotesMarkdown::plainText(std::move(text));
+            releaseNotesSummary_ = ReleaseNotesMarkdown::plainText(std::string(text));
         }
     } else if (name == "pubDate") {
         if (hasText) {
-            publicationDate_ = appcastPublicationDate(text);
+            publicationDate_ = parseAppcastPublicationDate(text);
         }
     } else if (name == "item") {
         emitItem();
@@ -559,7 +613,7 @@ void SparkleAppcastXMLDelegate::emitItem() {
     const std::string& fallbackShortVersion =
         !shortVersion_.empty() || !looksLikeVersionNumber(itemTitle_) ? shortVersion_ : itemTitle_;
     const auto makeRecord = [&](const Enclosure* enclosure, int index) {
-        SparkleAppcastItem item;
+        SparkleAppcastItem& item = items_.emplace_back();
         item.version = enclosure && enclosure->version ? *enclosure->version : version_;
         item.shortVersion =
             enclosure && enclosure->shortVersion ? *enclosure->shortVersion : fallbackShortVersion;
@@ -593,7 +647,6 @@ void SparkleAppcastXMLDelegate::emitItem() {
             item.downloadURL);
         item.artifactArchitecture = evidence.architecture;
         item.hasConflictingArchitectureEvidence = evidence.isConflicting;
-        items_.push_back(std::move(item));
     };
     if (enclosures_.empty()) {
         makeRecord(nullptr, 0);
@@ -670,6 +723,13 @@ SparkleAppcastFeed parseAppcastXML(std::span<const std::uint8_t> data,
 }
 
 } // namespace
+
+std::optional<Date> parseAppcastPublicationDate(std::string_view text) {
+    if (auto date = canonicalPublicationDate(text)) {
+        return date;
+    }
+    return formattedPublicationDate(text);
+}
 
 SparkleAppcastFeed SparkleAppcastParser::parse(std::span<const std::uint8_t> data,
                                                const std::optional<URL>& feedURL) const {

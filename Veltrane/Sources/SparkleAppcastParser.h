@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "Veltrane/Sources/ApplicationUpdateFeedFormat.h"
@@ -64,5 +65,9 @@ public:
     [[nodiscard]] SparkleAppcastFeed parse(std::span<const std::uint8_t> data,
                                            const std::optional<URL>& feedURL) const;
 };
+
+// A publication date as feeds write it, by the one pattern "EEE, dd MMM yyyy HH:mm:ss Z" in the
+// POSIX English locale ("Tue, 05 Mar 2024 10:00:00 +0000"); none for any other form.
+[[nodiscard]] std::optional<Date> parseAppcastPublicationDate(std::string_view text);
 
 } // namespace veltrane

@@ -1,12 +1,16 @@
 #include "Veltrane/Sources/SparkleAppcastParser.h"
 
 #include <chrono>
+#include <random>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
 
 #include "Veltrane/Support/PropertyList.h"
 
@@ -379,6 +383,53 @@ TEST(SparkleAppcastParserTest, RefusesMalformedXMLAndNeverExpandsExternalEntitie
     }
     laughs += "]>\n<rss><channel><item><description>&l12;</description></item></channel></rss>";
     EXPECT_THROW((void)parse(laughs), XMLParserError);
+}
+
+TEST(SparkleAppcastParserTest, PublicationDatesReadAsTheDateFormatterReadsThem) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(icu::UnicodeString(u"EEE, dd MMM yyyy HH:mm:ss Z"),
+                                    icu::Locale("en_US_POSIX"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    formatter.setLenient(false);
+    const auto formatterDate = [&](const std::string& text) -> std::optional<Date> {
+        const auto unicodeText = icu::UnicodeString::fromUTF8(text);
+        icu::ParsePosition position(0);
+        const UDate milliseconds = formatter.parse(unicodeText, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != unicodeText.length()) {
+            return std::nullopt;
+        }
+        return fromUnixSeconds(milliseconds / 1000.0);
+    };
+
+    std::vector<std::string> texts = {
+        "Tue, 05 Mar 2024 10:00:00 +0000", "Mon, 05 Mar 2024 10:00:00 +0000",
+        "Thu, 29 Feb 2024 23:59:59 -1400", "Thu, 29 Feb 2023 10:00:00 +0000",
+        "Tue, 31 Apr 2024 10:00:00 +0000", "Tue, 00 Apr 2024 10:00:00 +0000",
+        "Tue, 05 Mar 2024 24:00:00 +0000", "Tue, 05 Mar 2024 10:00:60 +0000",
+        "Tue, 05 Mar 2024 10:00:00 +1860", "Tue, 05 Mar 2024 10:00:00 +2330",
+        "Tue, 05 mar 2024 10:00:00 +0000", "TUE, 05 MAR 2024 10:00:00 +0000",
+        "Tue, 05 Mar 2024 10:00:00 GMT",   "Tue, 5 Mar 2024 10:00:00 +0000",
+        "Tue, 05 Mar 1500 10:00:00 +0000", "Tue, 05 Mar 2024 10:00:00 +0000 x",
+        "Tue, 05 Mar 2024 10:00:00 +00:00"};
+    std::mt19937 random(7);
+    const char* weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int index = 0; index < 2000; ++index) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s, %02u %s %04u %02u:%02u:%02u %c%02u%02u",
+                      weekdays[random() % 7], static_cast<unsigned>(random() % 32),
+                      months[random() % 12], static_cast<unsigned>(1890 + random() % 300),
+                      static_cast<unsigned>(random() % 25), static_cast<unsigned>(random() % 61),
+                      static_cast<unsigned>(random() % 61), random() % 2 ? '+' : '-',
+                      static_cast<unsigned>(random() % 16), static_cast<unsigned>(random() % 61));
+        texts.emplace_back(text);
+    }
+    for (const auto& text : texts) {
+        EXPECT_EQ(parseAppcastPublicationDate(text), formatterDate(text)) << text;
+    }
+    EXPECT_EQ(parseAppcastPublicationDate("Thu, 29 Feb 2024 23:59:59 -1400"),
+              fromUnixSeconds(1709301599));
 }
 
 TEST(SparkleAppcastItemTest, ComparesAndHoldsBackReleases) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <random>
 
+#include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -81,7 +83,7 @@ TEST(ReleaseNotesMarkdownTest, KeepsMarkdownAsWrittenOnceALineLooksLikeMarkdown)
         {"```\ncode\n```", "```\ncode\n```"},
         // A hash that runs into the word is no heading, so the text is HTML.
         {"#hashtag <i>x</i>", "#hashtag x"},
-        {"####### seven", "####### seven"},
+        {"####### seven <b>x</b>", "####### seven x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Notes::plainText(c.input), c.expected) << c.input;
@@ -115,6 +117,65 @@ TEST(ReleaseNotesMarkdownTest, HostileMarkupNeverThrowsAndNeverLeaksTags) {
     }
     // Ill-formed UTF-8 is repaired, so the tags around it are still removed.
     EXPECT_EQ(Notes::plainText(std::string("<b>A\xff</b>")), "A\uFFFD");
+}
+
+// The cleaner as its rules are written, with a pattern matcher for every step; the cleaner itself
+// scans for tags by hand and must give the same text.
+std::optional<std::string> cleanedByPatterns(std::string text) {
+    text = Notes::decodingHTMLEntities(Notes::decodingHTMLEntities(text));
+    text = Regex("(?is)<!--.*?-->").replacingMatches(text, "");
+    text = Regex("(?is)<(script|style)\\b[^>]*>.*?(?:</\\1\\s*>|$)").replacingMatches(text, "");
+    const auto cut = [](const std::string& result) -> std::optional<std::string> {
+        if (result.empty()) {
+            return std::nullopt;
+        }
+        return text::truncatedToGraphemes(result, Notes::maximumCharacters);
+    };
+    if (Regex("(?m)^\\s*(?:#{1,6}\\s|```|[-*+]\\s|\\d+[.)]\\s)").matches(text)) {
+        return cut(text::trimmed(text));
+    }
+    text = Regex("(?i)<br\\s*/?>|</(?:p|div|li|h[1-6]|tr)\\s*>|<li\\b[^>]*>")
+               .replacingMatches(text, "\n");
+    text = Regex("(?s)</?[A-Za-z][^>]*>").replacingMatches(text, " ");
+    // Lines at every newline character; words at white space.
+    const Regex lineBreaks("\\R");
+    const Regex spaces("[\\h\\v]+");
+    std::string joined;
+    for (const auto& line : [&] {
+             std::vector<std::string> lines;
+             std::size_t start = 0;
+             for (const auto& match : lineBreaks.allMatches(text)) {
+                 lines.push_back(text.substr(start, match.range().location - start));
+                 start = match.range().location + match.range().length;
+             }
+             lines.push_back(text.substr(start));
+             return lines;
+         }()) {
+        const std::string words = text::trimmed(spaces.replacingMatches(line, " "));
+        if (!words.empty()) {
+            joined += (joined.empty() ? "" : "\n") + words;
+        }
+    }
+    return cut(joined);
+}
+
+TEST(ReleaseNotesMarkdownTest, CleansAsTheWrittenPatternsDo) {
+    const std::vector<std::string> pieces = {
+        "<br>", "<BR />", "<br/ >", "</p>", "</P >", "</div\t>", "</li>", "</h3>", "</h7>",
+        "</tr>", "</pre>", "<li>", "<LI class=\"a\">", "<link rel=x>", "<li", "<b>", "</b>",
+        "<a href=\"/x\">", "< b>", "</ >", "<", ">", "/", " ", "  ", "\t", "\n", "\r\n",
+        "\u00a0", "\u2028", "\u0085", "\u3000", "-", "- ", "* ", "1. ", "12)", "#", "## ",
+        "```", "&amp;", "&amp;lt;b&amp;gt;", "&lt;", "&#10;", "&nbsp;", "x", "Word", "\u00e9",
+        "\U0001F600", "<!--", "-->", "<script>", "</script>", "<style x>", "</STYLE >"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const auto length = random() % 24;
+        for (std::size_t index = 0; index < length; ++index) {
+            text += pieces[random() % pieces.size()];
+        }
+        EXPECT_EQ(Notes::plainText(text), cleanedByPatterns(text)) << text;
+    }
 }
 
 TEST(ReleaseNotesMarkdownTest, SplitsMarkdownIntoBlocks) {

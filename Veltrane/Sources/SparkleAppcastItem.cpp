@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "Veltrane/Services/HostArchitecture.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/VendorText.h"
@@ -73,16 +72,7 @@ architectureFromHardwareRequirements(const std::optional<std::string>& requireme
 }
 
 UpdateArtifactArchitecture assetNameArchitecture(const std::optional<URL>& downloadURL) {
-    const auto names =
-        inferArchitectureFromAssetName(downloadURL ? downloadURL->lastPathComponent() : "");
-    if (names.namesUniversal) {
-        return UpdateArtifactArchitecture::universal;
-    }
-    if (names.namesAppleSilicon != names.namesIntel) {
-        return names.namesAppleSilicon ? UpdateArtifactArchitecture::arm64
-                                       : UpdateArtifactArchitecture::x86_64;
-    }
-    return UpdateArtifactArchitecture::unspecified;
+    return UpdateArtifact::inferArchitecture(downloadURL ? downloadURL->lastPathComponent() : "");
 }
 
 } // namespace veltrane

@@ -166,7 +166,8 @@ TEST(ReleaseNotesMarkdownTest, CleansAsTheWrittenPatternsDo) {
         "<a href=\"/x\">", "< b>", "</ >", "<", ">", "/", " ", "  ", "\t", "\n", "\r\n",
         "\u00a0", "\u2028", "\u0085", "\u3000", "-", "- ", "* ", "1. ", "12)", "#", "## ",
         "```", "&amp;", "&amp;lt;b&amp;gt;", "&lt;", "&#10;", "&nbsp;", "x", "Word", "\u00e9",
-        "\U0001F600", "<!--", "-->", "<script>", "</script>", "<style x>", "</STYLE >"};
+        "\U0001F600", "<!--", "-->", "<script>", "</script>", "<style x>", "</STYLE >",
+        "#\u0085", "-\u00a0", "3.\u2028", "\v", "<br\u00a0>", "</p\u0085>"};
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         std::string text;

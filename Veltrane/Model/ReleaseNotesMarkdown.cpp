@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -144,31 +143,6 @@ LineEnd nextLineEnd(std::string_view text, std::size_t from) {
     return {};
 }
 
-// Whether the text is well-formed UTF-8, with ASCII runs checked eight bytes at a time.
-bool isWellFormedUTF8(std::string_view text) {
-    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.size() - at >= sizeof(std::uint64_t)) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, sizeof word);
-            if ((word & highBits) == 0) {
-                at += sizeof word;
-                continue;
-            }
-        }
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = text::validUTF8SequenceLength(text, at);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 // White space and line breaks (the Unicode White_Space set), without asking ICU for ASCII.
 inline bool isWhitespaceScalar(UChar32 c) {
     if (c < 0x80) {
@@ -226,7 +200,9 @@ bool hasPrefixIgnoringASCIICase(std::string_view text, std::size_t offset,
     return true;
 }
 
-bool containsIgnoringASCIICase(std::string_view text, std::string_view lowerNeedle) {
+// Whether a tag opening such as "<script" (lower case, starting with "<") occurs in any letter
+// case.
+bool containsTagOpeningIgnoringASCIICase(std::string_view text, std::string_view lowerNeedle) {
     for (std::size_t at = text.find('<'); at != std::string_view::npos;
          at = text.find('<', at + 1)) {
         if (hasPrefixIgnoringASCIICase(text, at, lowerNeedle)) {
@@ -492,7 +468,7 @@ std::optional<std::string> cutToLimit(std::string text) {
 }
 
 std::optional<std::string> cleanedText(std::string text) {
-    if (!isWellFormedUTF8(text)) {
+    if (!text::isValidUTF8(text)) {
         text = text::repairedUTF8(text); // the matcher skips ill-formed text, markup and all
     }
     for (int pass = 0; pass < 2 && text.find('&') != std::string::npos; ++pass) {
@@ -502,7 +478,7 @@ std::optional<std::string> cleanedText(std::string text) {
     if (text.find("<!--") != std::string::npos) {
         text = commentPattern().replacingMatches(text, "");
     }
-    if (containsIgnoringASCIICase(text, "<script") || containsIgnoringASCIICase(text, "<style")) {
+    if (containsTagOpeningIgnoringASCIICase(text, "<script") || containsTagOpeningIgnoringASCIICase(text, "<style")) {
         text = scriptAndStylePattern().replacingMatches(text, "");
     }
 

@@ -21,6 +21,7 @@
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/FileUtilsEdition.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
+#include "Veltrane/Model/ReleaseNotesMarkdown.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 #include "Veltrane/Scanning/InspectionCaches.h"
@@ -121,9 +122,6 @@ isApplicationRunningAtResolvedPath(std::string_view bundleIdentifier,
                                    const std::string& resolvedBundlePath,
                                    const std::set<std::string>& runningBundleIdentifiers,
                                    const std::set<std::string>& runningApplicationPaths);
-
-// An https URL unchanged; http with a host rewritten to https; none for anything else.
-[[nodiscard]] std::optional<URL> secureFeedURL(const URL& url);
 
 // "SUFeedURL" (localized first) parsed and made secure; none when absent or unusable.
 [[nodiscard]] std::optional<URL> readAppcastURL(const PropertyListValue::Dictionary& localizedInfo,

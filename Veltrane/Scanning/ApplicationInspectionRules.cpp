@@ -122,20 +122,6 @@ bool isApplicationRunningAtResolvedPath(std::string_view bundleIdentifier,
     return runningBundleIdentifiers.contains(std::string(bundleIdentifier));
 }
 
-std::optional<URL> secureFeedURL(const URL& url) {
-    const std::string scheme = lowercased(url.scheme().value_or(""));
-    if (scheme == "https") {
-        return url;
-    }
-    const auto host = url.host();
-    if (scheme != "http" || !host || host->empty()) {
-        return std::nullopt;
-    }
-    const std::string& text = url.absoluteString();
-    const auto colon = text.find(':');
-    return URL::fromString("https" + text.substr(colon));
-}
-
 std::optional<URL> readAppcastURL(const PropertyListValue::Dictionary& localizedInfo,
                                   const PropertyListValue::Dictionary& info) {
     const auto text = firstNonEmptyInfoString({"SUFeedURL"}, localizedInfo, info);

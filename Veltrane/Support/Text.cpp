@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -426,7 +427,17 @@ std::size_t validUTF8SequenceLength(std::string_view text, std::size_t offset) {
 }
 
 bool isValidUTF8(std::string_view text) {
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of most texts, are checked eight bytes at a time.
+        if (text.size() - i >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & highBits) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const auto length = validUTF8SequenceLength(text, i);
         if (length == 0) {
             return false;

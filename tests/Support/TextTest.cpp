@@ -266,6 +266,10 @@ TEST(TextUTF8, ValidityAndRepair) {
         {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong "/"
         {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
         {"cut\xE2\x82", false, "cut\xEF\xBF\xBD"},
+        // Past whole words of ASCII, and across a word's end.
+        {"eightchr sixteen\xFF", false, "eightchr sixteen\xEF\xBF\xBD"},
+        {"sevench\xC3\xA9 and more", true, "sevench\xC3\xA9 and more"},
+        {"sevench\xC3", false, "sevench\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidUTF8(c.text), c.valid) << c.text;

@@ -1,6 +1,7 @@
 #include "Veltrane/Vendors/VendorText.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ TEST(VendorText, HasNonASCIIDigit) {
     for (const auto& c : cases) {
         EXPECT_EQ(hasNonASCIIDigit(c.text), c.expected) << "'" << c.text << "'";
     }
+}
+
+TEST(VendorText, SplitIntoWordTokens) {
+    using Tokens = std::vector<std::string>;
+    EXPECT_EQ(splitIntoWordTokens("arm64 x86_64,Apple-Silicon"),
+              (Tokens{"arm64", "x86_64", "Apple", "Silicon"}));
+    EXPECT_EQ(splitIntoWordTokens("  \u00e9t\u00e9 \u0661\u0662;;"), (Tokens{"\u00e9t\u00e9", "\u0661\u0662"}));
+    EXPECT_TRUE(splitIntoWordTokens(" -,.; ").empty());
 }
 
 } // namespace

@@ -24,32 +24,32 @@ std::string catalogDocument() {
         if (i > 0) {
             text += ",";
         }
-        text += R"({"token":")" + token + R"(","full_token":")" + token +
-                R"(","old_tokens":[],"tap":"homebrew/cask","name":["Cask )" + std::to_string(i) +
-                R"("],"desc":"A description of the application that runs to a sentence.",)"
-                R"("homepage":"https://example.com/)" +
-                token + R"(/","url":"https://downloads.example.com/)" + token + "/" + version +
-                R"(/App-arm64.dmg","url_specs":{},"version":")" + version +
-                R"(","installed":null,"installed_time":null,"bundle_version":")" +
-                std::to_string(1000 + i) + R"(","bundle_short_version":")" +
-                std::to_string(i % 30) + "." + std::to_string(i % 11) +
-                R"(","outdated":false,"sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",)"
-                R"("artifacts":[{"uninstall":[{"quit":"com.example.)" +
-                std::to_string(i) +
-                R"(","signal":["TERM","com.example.agent"],"delete":"/Library/Example"}]},)"
-                R"({"app":["App )" +
-                std::to_string(i) +
-                R"(.app"]},{"zap":[{"trash":["~/Library/Caches/com.example.)" +
-                std::to_string(i) +
-                R"(","~/Library/Preferences/com.example.plist"]}]}],)"
-                R"("caveats":null,"depends_on":{"macos":{">=":["12"]}},"conflicts_with":null,)"
-                R"("container":null,"auto_updates":true,"deprecated":false,"deprecation_date":null,)"
-                R"("disabled":false,"disable_date":null,"languages":[],"ruby_source_path":"Casks/)" +
-                token + R"(.rb","ruby_source_checksum":{"sha256":"ab"})";
+        text +=
+            R"({"token":")" + token + R"(","full_token":")" + token +
+            R"(","old_tokens":[],"tap":"homebrew/cask","name":["Cask )" + std::to_string(i) +
+            R"("],"desc":"A description of the application that runs to a sentence.",)"
+            R"("homepage":"https://example.com/)" +
+            token + R"(/","url":"https://downloads.example.com/)" + token + "/" + version +
+            R"(/App-arm64.dmg","url_specs":{},"version":")" + version +
+            R"(","installed":null,"installed_time":null,"bundle_version":")" +
+            std::to_string(1000 + i) + R"(","bundle_short_version":")" + std::to_string(i % 30) +
+            "." + std::to_string(i % 11) +
+            R"(","outdated":false,"sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",)"
+            R"("artifacts":[{"uninstall":[{"quit":"com.example.)" +
+            std::to_string(i) +
+            R"(","signal":["TERM","com.example.agent"],"delete":"/Library/Example"}]},)"
+            R"({"app":["App )" +
+            std::to_string(i) + R"(.app"]},{"zap":[{"trash":["~/Library/Caches/com.example.)" +
+            std::to_string(i) +
+            R"(","~/Library/Preferences/com.example.plist"]}]}],)"
+            R"("caveats":null,"depends_on":{"macos":{">=":["12"]}},"conflicts_with":null,)"
+            R"("container":null,"auto_updates":true,"deprecated":false,"deprecation_date":null,)"
+            R"("disabled":false,"disable_date":null,"languages":[],"ruby_source_path":"Casks/)" +
+            token + R"(.rb","ruby_source_checksum":{"sha256":"ab"})";
         if (i % 4 == 0) {
-            text += R"(,"variations":{"arm64_sonoma":{"url":"https://downloads.example.com/)" +
-                    token +
-                    R"(/App-sonoma.dmg","sha256":"no_check"},"sequoia":{"depends_on":{"arch":[{"type":"intel","bits":64}]}}})";
+            text +=
+                R"(,"variations":{"arm64_sonoma":{"url":"https://downloads.example.com/)" + token +
+                R"(/App-sonoma.dmg","sha256":"no_check"},"sequoia":{"depends_on":{"arch":[{"type":"intel","bits":64}]}}})";
         }
         text += "}";
     }

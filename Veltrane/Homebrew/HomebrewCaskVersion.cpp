@@ -139,7 +139,8 @@ std::optional<std::string> hyphenatedCaskBuildVersion(
     }
     std::string candidate = base + "-" + build;
     const bool shortVersionSaysSo =
-        bundleShortVersion && text::equalsIgnoringCase(text::trimmed(*bundleShortVersion), candidate);
+        bundleShortVersion &&
+        text::equalsIgnoringCase(text::trimmed(*bundleShortVersion), candidate);
     if (shortVersionSaysSo) {
         return candidate;
     }
@@ -152,8 +153,9 @@ std::optional<std::string> hyphenatedCaskBuildVersion(
     return std::nullopt;
 }
 
-std::optional<std::string> homebrewCaskLatestVersion(const std::optional<std::string>& installedVersion,
-                                                     const HomebrewCatalogCask& cask) {
+std::optional<std::string>
+homebrewCaskLatestVersion(const std::optional<std::string>& installedVersion,
+                          const HomebrewCatalogCask& cask) {
     if (auto hyphenated = hyphenatedCaskBuildVersion(cask.version, cask.bundleShortVersion,
                                                      cask.url, installedVersion)) {
         return hyphenated;
@@ -177,8 +179,9 @@ std::optional<std::string> homebrewCaskLatestVersion(const std::optional<std::st
     return cask.bundleShortVersion ? cask.bundleShortVersion : cask.version;
 }
 
-std::optional<std::string> homebrewCaskLatestBuild(const std::optional<std::string>& installedVersion,
-                                                   const HomebrewCatalogCask& cask) {
+std::optional<std::string>
+homebrewCaskLatestBuild(const std::optional<std::string>& installedVersion,
+                        const HomebrewCatalogCask& cask) {
     if (isCreativeCloud(cask) || !cask.bundleVersion) {
         return std::nullopt;
     }
@@ -205,7 +208,8 @@ AppVersionMetadata homebrewCaskVersionMetadata(const std::optional<std::string>&
     return AppVersionMetadata::make(std::move(fields));
 }
 
-std::optional<AppVersionDisplayPolicy> homebrewCaskVersionDisplayPolicy(const HomebrewCatalogCask& cask) {
+std::optional<AppVersionDisplayPolicy>
+homebrewCaskVersionDisplayPolicy(const HomebrewCatalogCask& cask) {
     if (!isCreativeCloud(cask)) {
         return std::nullopt;
     }

@@ -17,7 +17,8 @@ namespace veltrane {
 // The version a cask version text offers: trimmed; the part before the first comma ("1.2.3,456"
 // gives "1.2.3", ",7" gives "7"); and a hyphen suffix dropped after a dotted number unless it is a
 // pre-release label ("5.0-1234" gives "5.0", "2.0-beta1" stays). None for absent or blank text.
-[[nodiscard]] std::optional<std::string> normalizedCaskVersion(const std::optional<std::string>& version);
+[[nodiscard]] std::optional<std::string>
+normalizedCaskVersion(const std::optional<std::string>& version);
 
 // The same rule under the names other parts of the application know it by.
 [[nodiscard]] inline std::optional<std::string>
@@ -39,11 +40,9 @@ normalizedHomebrewCaskVersion(const std::optional<std::string>& version) {
 // "base-build" for a `version` of the form "base,build" or "base-build" (a dotted number and a
 // numeric build), when the cask's short version says so or, given an installed version that has
 // that form too, when the download URL carries it.
-[[nodiscard]] std::optional<std::string>
-hyphenatedCaskBuildVersion(const std::optional<std::string>& version,
-                           const std::optional<std::string>& bundleShortVersion,
-                           const std::optional<std::string>& url,
-                           const std::optional<std::string>& installedVersion);
+[[nodiscard]] std::optional<std::string> hyphenatedCaskBuildVersion(
+    const std::optional<std::string>& version, const std::optional<std::string>& bundleShortVersion,
+    const std::optional<std::string>& url, const std::optional<std::string>& installedVersion);
 
 // The offered version: a confirmed hyphenated build; else the normalised short version, unless
 // both it and the normalised `version` are dotted numbers and `version` is newer (for the Creative

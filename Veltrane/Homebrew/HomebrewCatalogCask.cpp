@@ -22,8 +22,8 @@ constexpr int channelSuffixRank = 30;
 constexpr std::int64_t requiredArchitectureBits = 64;
 
 constexpr std::array<std::string_view, 10> channelWords = {
-    "alpha", "beta", "canary", "dev", "early-adopter", "insider", "nightly", "preview", "rc",
-    "snapshot"};
+    "alpha",   "beta",    "canary",  "dev", "early-adopter",
+    "insider", "nightly", "preview", "rc",  "snapshot"};
 
 // A decimal integer with an optional sign, as the platform's integer reading accepts it.
 std::optional<std::int64_t> signedInteger(std::string_view piece) {
@@ -114,8 +114,8 @@ bool HomebrewCatalogArchitectureRequirement::matches(VeltraneArchitecture host) 
 }
 
 bool HomebrewCatalogMacOSRequirements::isSatisfied(const OperatingSystemVersion& system) const {
-    const std::array<std::int64_t, 3> systemNumbers = {
-        system.majorVersion, system.minorVersion, system.patchVersion};
+    const std::array<std::int64_t, 3> systemNumbers = {system.majorVersion, system.minorVersion,
+                                                       system.patchVersion};
     return std::ranges::all_of(constraints, [&](const HomebrewCatalogMacOSConstraint& constraint) {
         return std::ranges::any_of(constraint.versions, [&](const std::string& version) {
             const auto required = requiredVersion(version);
@@ -166,15 +166,14 @@ std::set<std::string> HomebrewCatalogCask::quitProcessIdentifiers() const {
         }
         return identifiers;
     };
-    std::set<std::string> identifiers = collect(
-        [](const HomebrewCatalogArtifact& artifact) -> const auto& {
+    std::set<std::string> identifiers =
+        collect([](const HomebrewCatalogArtifact& artifact) -> const auto& {
             return artifact.uninstallRecords;
         });
     if (identifiers.empty()) {
-        identifiers = collect(
-            [](const HomebrewCatalogArtifact& artifact) -> const auto& {
-                return artifact.zapRecords;
-            });
+        identifiers = collect([](const HomebrewCatalogArtifact& artifact) -> const auto& {
+            return artifact.zapRecords;
+        });
     }
     return identifiers;
 }
@@ -191,7 +190,8 @@ bool HomebrewCatalogCask::supportsHost(VeltraneArchitecture host,
            (!dependencies.macOSRequirements || dependencies.macOSRequirements->isSatisfied(system));
 }
 
-std::optional<HomebrewCatalogDownload> HomebrewCatalogCask::download(VeltraneArchitecture host) const {
+std::optional<HomebrewCatalogDownload>
+HomebrewCatalogCask::download(VeltraneArchitecture host) const {
     if (!url) {
         return std::nullopt;
     }

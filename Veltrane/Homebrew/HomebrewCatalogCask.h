@@ -158,8 +158,7 @@ struct HomebrewCatalogCask {
     // The cask's download when its `url` is a secure web URL whose file name suits the host's
     // architecture, with the published digest when `sha256` is a SHA-256 value (not, say,
     // "no_check").
-    [[nodiscard]] std::optional<HomebrewCatalogDownload>
-    download(VeltraneArchitecture host) const;
+    [[nodiscard]] std::optional<HomebrewCatalogDownload> download(VeltraneArchitecture host) const;
 
     // What a catalog reports for the cask, by the cask version rules (HomebrewCaskVersion.h): the
     // offered version, never the word "latest" (none then); its build, only when it differs from

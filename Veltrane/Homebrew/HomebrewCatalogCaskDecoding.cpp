@@ -23,9 +23,11 @@ constexpr std::string_view emptyMacOSConstraintMessage =
 
 // The keys a variation block can override, in the order of the cask's keys.
 constexpr std::array<std::string_view, 15> variationKeys = {
-    "token",   "name",      "homepage",       "url",        "sha256",
-    "version", "installed", "bundle_version", "bundle_short_version",
-    "outdated", "auto_updates", "deprecated", "disabled", "artifacts", "depends_on"};
+    "token",     "name",           "homepage",
+    "url",       "sha256",         "version",
+    "installed", "bundle_version", "bundle_short_version",
+    "outdated",  "auto_updates",   "deprecated",
+    "disabled",  "artifacts",      "depends_on"};
 
 const JSON* member(const JSON& object, std::string_view key) {
     return json_detail::findMember(object, key);
@@ -91,8 +93,8 @@ std::vector<std::string> stringList(const JSON* value) {
 }
 
 bool isIdentifierCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 // Reverse-DNS application identifiers only: not Apple's own, at least two non-empty pieces, and
@@ -121,8 +123,7 @@ HomebrewCatalogActionRecord decodeActionRecord(const JSON& object) {
     }
     const auto& signalNames = homebrewSignalNames();
     for (std::string& entry : stringList(member(object, "signal"))) {
-        if (!signalNames.contains(text::uppercased(entry)) &&
-            isAcceptedProcessIdentifier(entry)) {
+        if (!signalNames.contains(text::uppercased(entry)) && isAcceptedProcessIdentifier(entry)) {
             record.processIdentifiers.push_back(std::move(entry));
         }
     }
@@ -273,7 +274,7 @@ HomebrewCatalogVariation decodeVariation(const JSON& value, const Path* path) {
 // The variation under `tag`, when the cask's variation map decodes as a whole and has one. A map
 // with one unreadable variation is ignored entirely.
 std::optional<HomebrewCatalogVariation> selectedVariation(const JSON& cask,
-                                                         const std::optional<std::string>& tag) {
+                                                          const std::optional<std::string>& tag) {
     if (!tag) {
         return std::nullopt;
     }
@@ -305,10 +306,9 @@ T merged(const std::optional<HomebrewCatalogVariation>& variation, std::string_v
 }
 
 template <class T>
-std::optional<T> mergedOptional(const std::optional<HomebrewCatalogVariation>& variation,
-                                std::string_view key,
-                                std::optional<T> HomebrewCatalogVariation::*field,
-                                std::optional<T> base) {
+std::optional<T>
+mergedOptional(const std::optional<HomebrewCatalogVariation>& variation, std::string_view key,
+               std::optional<T> HomebrewCatalogVariation::*field, std::optional<T> base) {
     if (variation && variation->overriddenFields.contains(std::string(key))) {
         return (*variation).*field;
     }
@@ -357,9 +357,8 @@ HomebrewCatalogCask decodeCask(const JSON& value, const std::optional<std::strin
     return cask;
 }
 
-std::vector<HomebrewCatalogCask> decodeCasks(const JSON& array,
-                                             const std::optional<std::string>& tag,
-                                             const Path* path) {
+std::vector<HomebrewCatalogCask>
+decodeCasks(const JSON& array, const std::optional<std::string>& tag, const Path* path) {
     json_detail::requireArray(array, path);
     std::vector<HomebrewCatalogCask> casks;
     casks.reserve(array.size());

@@ -221,8 +221,8 @@ std::optional<int> gitHubReleaseAssetScore(const GitHubReleaseDownloadAsset& ass
     const std::string extension = text::lowercased(pathExtensionOf(asset.name));
     const bool isCompressedTar =
         isCompressedTarArchive(URL::fileURL(std::filesystem::path("/") / asset.name, false));
-    if (!isCompressedTar && std::ranges::find(acceptedAssetExtensions, extension) ==
-                                acceptedAssetExtensions.end()) {
+    if (!isCompressedTar &&
+        std::ranges::find(acceptedAssetExtensions, extension) == acceptedAssetExtensions.end()) {
         return std::nullopt;
     }
     if (containsAny(lowerName, rejectingAssetWords)) {
@@ -296,9 +296,8 @@ rankedGitHubReleaseAssets(const std::vector<GitHubReleaseDownloadAsset>& assets,
         }
         scored.push_back({*score, &asset});
     }
-    std::ranges::stable_sort(scored, [](const Scored& a, const Scored& b) {
-        return a.score > b.score;
-    });
+    std::ranges::stable_sort(scored,
+                             [](const Scored& a, const Scored& b) { return a.score > b.score; });
     std::vector<GitHubReleaseDownloadAsset> ranked;
     ranked.reserve(scored.size());
     for (const Scored& entry : scored) {

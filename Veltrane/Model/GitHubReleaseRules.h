@@ -63,9 +63,9 @@ struct GitHubReleaseDownloadAsset {
 // own, 130 universal, 40 for none or both; a single other architecture or an unknown host
 // rejects), 40 less without a macOS word, plus 25 for a disk image, 20 for a package, 15 for a zip
 // and 5 for a usable published digest.
-[[nodiscard]] std::optional<int> gitHubReleaseAssetScore(const GitHubReleaseDownloadAsset& asset,
-                                                         VeltraneArchitecture architecture,
-                                                         const std::optional<std::string>& repository);
+[[nodiscard]] std::optional<int>
+gitHubReleaseAssetScore(const GitHubReleaseDownloadAsset& asset, VeltraneArchitecture architecture,
+                        const std::optional<std::string>& repository);
 
 // The product name an asset name carries: lower-cased, its last extension removed, then every
 // version token ("-1.2.3", "_64") and platform token ("-macos", "-arm64", "-universal2") removed,
@@ -83,9 +83,8 @@ rankedGitHubReleaseAssets(const std::vector<GitHubReleaseDownloadAsset>& assets,
 // usable published digest it carries that digest, is review-first and adds `githubPublishedDigest`
 // to `baseEvidence`, otherwise it is informational. The architecture is read from the download's
 // file name; version and build are trimmed and dropped when empty.
-[[nodiscard]] UpdateArtifact makeGitHubReleaseArtifact(const GitHubReleaseDownloadAsset& asset,
-                                                       std::optional<std::string_view> version,
-                                                       std::optional<std::string_view> build,
-                                                       std::set<UpdateArtifactEvidence> baseEvidence);
+[[nodiscard]] UpdateArtifact makeGitHubReleaseArtifact(
+    const GitHubReleaseDownloadAsset& asset, std::optional<std::string_view> version,
+    std::optional<std::string_view> build, std::set<UpdateArtifactEvidence> baseEvidence);
 
 } // namespace veltrane

@@ -166,9 +166,8 @@ GitHubProvenanceReleaseResponse decodeJSON(const JSONReader& reader,
         .body = reader.lenientField<std::string>("body"),
         .draft = reader.lenientField<bool>("draft").value_or(false),
         .prerelease = reader.lenientField<bool>("prerelease").value_or(false),
-        .assets =
-            reader.lenientField<std::vector<GitHubReleaseDownloadAsset>>("assets").value_or(
-                std::vector<GitHubReleaseDownloadAsset>{}),
+        .assets = reader.lenientField<std::vector<GitHubReleaseDownloadAsset>>("assets").value_or(
+            std::vector<GitHubReleaseDownloadAsset>{}),
     };
 }
 
@@ -210,9 +209,8 @@ selectGitHubRelease(std::string_view body, bool includesPrereleases,
     for (std::size_t index = 0; index < releases.size(); ++index) {
         keys.emplace_back(orderKey(releases[index]), index);
     }
-    std::ranges::stable_sort(keys, [](const auto& a, const auto& b) {
-        return precedes(a.first, b.first);
-    });
+    std::ranges::stable_sort(
+        keys, [](const auto& a, const auto& b) { return precedes(a.first, b.first); });
     return std::move(releases[keys.front().second]);
 }
 
@@ -223,8 +221,9 @@ bool gitHubReleasePrecedes(const GitHubProvenanceReleaseResponse& a,
 
 std::optional<AppVersionMetadata> gitHubDatedBuildVersionMetadata(std::string_view text,
                                                                   bool isPrerelease) {
-    static const Regex datedBuild("(?i)^(?:(?:development|nightly|experimental)-)?v?(\\d+(?:\\.\\d+)+)"
-                                  "-(\\d{4})-(\\d{2})-(\\d{2})-(\\d+)(?:-r\\d+\\.\\d+)?$");
+    static const Regex datedBuild(
+        "(?i)^(?:(?:development|nightly|experimental)-)?v?(\\d+(?:\\.\\d+)+)"
+        "-(\\d{4})-(\\d{2})-(\\d{2})-(\\d+)(?:-r\\d+\\.\\d+)?$");
     static const Regex numberedBuild("(?i)^v?(\\d+(?:\\.\\d+)+)-build-(\\d+)$");
     if (const auto match = datedBuild.firstMatch(text)) {
         if (isExistingDate(match->group(text, 2), match->group(text, 3), match->group(text, 4))) {
@@ -248,11 +247,10 @@ std::optional<std::string> gitHubReleaseVersionText(const std::optional<std::str
     if (auto dated = gitHubDatedBuildVersionMetadata(trimmed, false)) {
         return std::move(dated->marketingVersion);
     }
-    static const Regex versionText(
-        "(?i)(?:^|[^0-9])v?(\\d+(?:\\.\\d+)+(?:[-+][0-9A-Za-z.-]+)?)");
+    static const Regex versionText("(?i)(?:^|[^0-9])v?(\\d+(?:\\.\\d+)+(?:[-+][0-9A-Za-z.-]+)?)");
     if (const auto match = versionText.firstMatch(trimmed)) {
-        const std::string_view found = droppingOneLeadingV(
-            trimmingNonAlphanumerics(match->group(trimmed, 0)));
+        const std::string_view found =
+            droppingOneLeadingV(trimmingNonAlphanumerics(match->group(trimmed, 0)));
         if (startsWithASCIIDigit(found)) {
             return withoutBuildSuffix(found);
         }

@@ -67,8 +67,8 @@ gitHubReleaseVersionText(const std::optional<std::string>& text);
 
 // Version and build of a dated build tag (its date must exist in the calendar) or a numbered
 // build tag; none for any other text.
-[[nodiscard]] std::optional<AppVersionMetadata> gitHubDatedBuildVersionMetadata(std::string_view text,
-                                                                              bool isPrerelease);
+[[nodiscard]] std::optional<AppVersionMetadata>
+gitHubDatedBuildVersionMetadata(std::string_view text, bool isPrerelease);
 
 // The first 1200 user-perceived characters of the trimmed body; none when absent or blank.
 [[nodiscard]] std::optional<std::string>

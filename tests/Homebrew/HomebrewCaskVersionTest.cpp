@@ -22,10 +22,10 @@ HomebrewCatalogCask caskWith(Text version, Text shortVersion = std::nullopt,
 
 TEST(HomebrewCaskVersion, NormalisesCaskVersions) {
     const std::pair<Text, Text> cases[] = {
-        {"1.2.3,456", "1.2.3"}, {"5.0-1234", "5.0"},   {"2.0-beta1", "2.0-beta1"},
-        {"2.0-RC2", "2.0-RC2"}, {"14-2", "14-2"},      {",7", "7"},
-        {"latest", "latest"},   {" 3.1 , 9", "3.1"},   {"1.2-xrc", "1.2"},
-        {",,", ",,"},           {"  ", std::nullopt},  {std::nullopt, std::nullopt},
+        {"1.2.3,456", "1.2.3"}, {"5.0-1234", "5.0"},  {"2.0-beta1", "2.0-beta1"},
+        {"2.0-RC2", "2.0-RC2"}, {"14-2", "14-2"},     {",7", "7"},
+        {"latest", "latest"},   {" 3.1 , 9", "3.1"},  {"1.2-xrc", "1.2"},
+        {",,", ",,"},           {"  ", std::nullopt}, {std::nullopt, std::nullopt},
     };
     for (const auto& [version, expected] : cases) {
         EXPECT_EQ(normalizedCaskVersion(version), expected) << version.value_or("<none>");
@@ -53,8 +53,7 @@ TEST(HomebrewCaskVersion, HyphenatedBuildNeedsEvidence) {
     badEscape.url = "https://example.com/dl/%ZZ1.2.3-456.dmg";
     EXPECT_EQ(homebrewCaskLatestVersion("1.2.3-455", badEscape), "1.2.3");
     // The build must be numeric; the short version then reads as its dotted part.
-    EXPECT_EQ(homebrewCaskLatestVersion(std::nullopt, caskWith("1.2.3,abc", "1.2.3-abc")),
-              "1.2.3");
+    EXPECT_EQ(homebrewCaskLatestVersion(std::nullopt, caskWith("1.2.3,abc", "1.2.3-abc")), "1.2.3");
     EXPECT_EQ(hyphenatedCaskBuildVersion("1.2.3,abc", "1.2.3-abc", std::nullopt, std::nullopt),
               std::nullopt);
 }
@@ -81,8 +80,8 @@ TEST(HomebrewCaskVersion, ChoosesBetweenShortVersionAndVersion) {
                   c.expected);
     }
     // The Creative Cloud cask prefers its normalised version.
-    EXPECT_EQ(homebrewCaskLatestVersion(
-                  std::nullopt, caskWith("6.0,1", "6.1", "9", "Adobe-Creative-Cloud")),
+    EXPECT_EQ(homebrewCaskLatestVersion(std::nullopt,
+                                        caskWith("6.0,1", "6.1", "9", "Adobe-Creative-Cloud")),
               "6.0");
 }
 
@@ -121,8 +120,10 @@ TEST(HomebrewCaskVersion, MetadataAndDisplayPolicy) {
     EXPECT_EQ(caskWith("1", "2").creativeCloudDisplayVersion(std::nullopt), std::nullopt);
     const auto policy = homebrewCaskVersionDisplayPolicy(creativeCloud);
     ASSERT_TRUE(policy);
-    EXPECT_EQ(policy->installedVersionSource, AppVersionDisplayPolicy::VersionSource::bundleShortVersion);
-    EXPECT_EQ(policy->latestVersionSource, AppVersionDisplayPolicy::VersionSource::marketingVersion);
+    EXPECT_EQ(policy->installedVersionSource,
+              AppVersionDisplayPolicy::VersionSource::bundleShortVersion);
+    EXPECT_EQ(policy->latestVersionSource,
+              AppVersionDisplayPolicy::VersionSource::marketingVersion);
     EXPECT_EQ(policy->buildVersionRole, AppVersionDisplayPolicy::BuildVersionRole::vendorBuild);
     EXPECT_TRUE(policy->latestVersionUsesIndependentProductAxis);
     EXPECT_EQ(homebrewCaskVersionDisplayPolicy(caskWith("1")), std::nullopt);

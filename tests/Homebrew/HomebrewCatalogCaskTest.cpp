@@ -94,11 +94,11 @@ TEST(HomebrewCatalogCask, UnreadableFieldsBecomeAbsentOnTheirOwn) {
 }
 
 TEST(HomebrewCatalogCask, FiltersProcessIdentifiers) {
-    const HomebrewCatalogCask decoded = cask(
-        R"({"artifacts":[{"uninstall":[)"
-        R"({"quit":["com.example.App","com.apple.Safari","Foo","com..foo","com.foo bar",)"
-        R"(".com.foo","com.foo.","com.ex_ample-1.x"]},)"
-        R"({"signal":["term","KILL","com.example.agent",["USR1","com.example.nested"]]}]}]})");
+    const HomebrewCatalogCask decoded =
+        cask(R"({"artifacts":[{"uninstall":[)"
+             R"({"quit":["com.example.App","com.apple.Safari","Foo","com..foo","com.foo bar",)"
+             R"(".com.foo","com.foo.","com.ex_ample-1.x"]},)"
+             R"({"signal":["term","KILL","com.example.agent",["USR1","com.example.nested"]]}]}]})");
     const auto& records = decoded.artifacts.at(0).uninstallRecords;
     EXPECT_EQ(records.at(0).processIdentifiers,
               (std::vector<std::string>{"com.example.App", "com.ex_ample-1.x"}));
@@ -190,9 +190,9 @@ TEST(HomebrewCatalogCask, ArchitectureRequirements) {
         bool expected;
     };
     const Case cases[] = {
-        {"Intel ", 64, x86_64, true}, {"x86_64", std::nullopt, x86_64, true},
+        {"Intel ", 64, x86_64, true},          {"x86_64", std::nullopt, x86_64, true},
         {"amd64", std::nullopt, arm64, false}, {"arm", 32, arm64, false},
-        {"ARM64", std::nullopt, arm64, true}, {"aarch64", 64, arm64, true},
+        {"ARM64", std::nullopt, arm64, true},  {"aarch64", 64, arm64, true},
         {"arm", std::nullopt, unknown, false}, {"ppc", std::nullopt, arm64, false},
     };
     for (const auto& c : cases) {
@@ -210,12 +210,14 @@ TEST(HomebrewCatalogCask, MacOSRequirements) {
         bool expected;
     };
     const Case cases[] = {
-        {"==", {"14"}, true},        {"==", {"14.5"}, true},       {"==", {"14.4"}, false},
-        {"==", {"14.5.0.0"}, false}, {">=", {"14.5.0.0"}, true},   {">", {"14.5"}, false},
-        {"<", {"15"}, true},         {"<=", {"14.4.9"}, false},    {"~>", {"14"}, false},
-        {">=", {":sonoma"}, false},  {">=", {"14."}, false},       {">=", {"+14"}, true},
-        {">=", {" 13 \n"}, true},    {">=", {"-1"}, true},         {">=", {"15", "13"}, true},
-        {">=", {"99999999999999999999"}, false},
+        {"==", {"14"}, true},       {"==", {"14.5"}, true},
+        {"==", {"14.4"}, false},    {"==", {"14.5.0.0"}, false},
+        {">=", {"14.5.0.0"}, true}, {">", {"14.5"}, false},
+        {"<", {"15"}, true},        {"<=", {"14.4.9"}, false},
+        {"~>", {"14"}, false},      {">=", {":sonoma"}, false},
+        {">=", {"14."}, false},     {">=", {"+14"}, true},
+        {">=", {" 13 \n"}, true},   {">=", {"-1"}, true},
+        {">=", {"15", "13"}, true}, {">=", {"99999999999999999999"}, false},
     };
     for (const auto& c : cases) {
         const HomebrewCatalogMacOSRequirements requirements{{{c.comparison, c.versions}}};
@@ -224,8 +226,8 @@ TEST(HomebrewCatalogCask, MacOSRequirements) {
     }
     EXPECT_TRUE(HomebrewCatalogMacOSRequirements{}.isSatisfied(system));
     // Every constraint must hold.
-    EXPECT_FALSE((HomebrewCatalogMacOSRequirements{{{">=", {"13"}}, {"<", {"14"}}}}
-                      .isSatisfied(system)));
+    EXPECT_FALSE(
+        (HomebrewCatalogMacOSRequirements{{{">=", {"13"}}, {"<", {"14"}}}}.isSatisfied(system)));
     EXPECT_FALSE((HomebrewCatalogMacOSRequirements{{{">=", {}}}}.isSatisfied(system)));
 }
 
@@ -261,8 +263,8 @@ TEST(HomebrewCatalogCask, SupportsHostAndDownload) {
 
 TEST(HomebrewCatalogCask, TokenRankAndVersionBuild) {
     const std::pair<const char*, int> ranks[] = {
-        {"firefox", 0},         {"firefox@esr", 20}, {"firefox@developer-edition", 30},
-        {"firefox@128", 10},    {"firefox@", 10},    {"foo@Beta", 30},
+        {"firefox", 0},      {"firefox@esr", 20}, {"firefox@developer-edition", 30},
+        {"firefox@128", 10}, {"firefox@", 10},    {"foo@Beta", 30},
     };
     for (const auto& [token, rank] : ranks) {
         HomebrewCatalogCask candidate;
@@ -272,8 +274,8 @@ TEST(HomebrewCatalogCask, TokenRankAndVersionBuild) {
         EXPECT_EQ(candidate.tokenPreferenceRank(), rank + 1000) << token;
     }
     const std::pair<std::optional<std::string>, std::optional<std::string>> builds[] = {
-        {"1.2.3,456", "456"}, {"1.2.3,", std::nullopt}, {"1.2.3, ", std::nullopt},
-        {"1.2.3", std::nullopt}, {"1,2,3", "2,3"},       {std::nullopt, std::nullopt},
+        {"1.2.3,456", "456"},    {"1.2.3,", std::nullopt}, {"1.2.3, ", std::nullopt},
+        {"1.2.3", std::nullopt}, {"1,2,3", "2,3"},         {std::nullopt, std::nullopt},
     };
     for (const auto& [version, build] : builds) {
         HomebrewCatalogCask candidate;

@@ -51,18 +51,17 @@ TEST(GitHubReleaseChoice, DropsDraftsAndUnstableTagsWithoutPrereleases) {
 }
 
 TEST(GitHubReleaseChoice, PrefersReleasesWithAUsableAsset) {
-    const std::string body =
-        list({release("1.9.0", "[" + assetJSON("App-macOS.dmg") + "]"),
-              release("2.0.0-beta.1", "[" + assetJSON("App-windows-setup.exe") + "]", false,
-                      true)});
+    const std::string body = list(
+        {release("1.9.0", "[" + assetJSON("App-macOS.dmg") + "]"),
+         release("2.0.0-beta.1", "[" + assetJSON("App-windows-setup.exe") + "]", false, true)});
     EXPECT_EQ(chosenTag(body, true, "owner/app"), "1.9.0");
     EXPECT_EQ(chosenTag(body, true, std::nullopt), "2.0.0-beta.1");
     // With no usable asset anywhere the newest release still wins.
     EXPECT_EQ(chosenTag(body, true, "owner/other"), "2.0.0-beta.1");
     // A malformed asset empties that release's list, so it is no longer usable.
-    const std::string malformed = list(
-        {release("1.0.0", "[" + assetJSON("App-macOS.dmg") + "]"),
-         release("1.1.0", "[" + assetJSON("App-macOS.dmg") + R"(,{"name":5}])")});
+    const std::string malformed =
+        list({release("1.0.0", "[" + assetJSON("App-macOS.dmg") + "]"),
+              release("1.1.0", "[" + assetJSON("App-macOS.dmg") + R"(,{"name":5}])")});
     EXPECT_EQ(chosenTag(malformed, true, "owner/app"), "1.0.0");
 }
 
@@ -70,13 +69,13 @@ TEST(GitHubReleaseChoice, OrdersEqualVersionsByBuildThenStabilityThenTag) {
     EXPECT_EQ(chosenTag(list({release("v1.2.3-build-4"), release("v1.2.3-build-12")}), true,
                         std::nullopt),
               "v1.2.3-build-12");
-    EXPECT_EQ(chosenTag(list({release("2.0", "[]", false, true), release("v2.0")}), true,
-                        std::nullopt),
-              "v2.0");
+    EXPECT_EQ(
+        chosenTag(list({release("2.0", "[]", false, true), release("v2.0")}), true, std::nullopt),
+        "v2.0");
     EXPECT_EQ(chosenTag(list({release("v2.0"), release("2.0")}), true, std::nullopt), "2.0");
-    EXPECT_EQ(chosenTag(list({release("v1.9"), release("v1.10"), release("v1.2")}), true,
-                        std::nullopt),
-              "v1.10");
+    EXPECT_EQ(
+        chosenTag(list({release("v1.9"), release("v1.10"), release("v1.2")}), true, std::nullopt),
+        "v1.10");
 }
 
 TEST(GitHubReleaseChoice, ReadsFieldsLenientlyButTheDocumentStrictly) {
@@ -92,9 +91,9 @@ TEST(GitHubReleaseChoice, ReadsFieldsLenientlyButTheDocumentStrictly) {
 
     for (const auto& [body, prereleases] : std::vector<std::pair<std::string, bool>>{
              {"[]", false}, {"{}", true}, {"[1]", true}, {"not json", false}}) {
-        EXPECT_THROW((void)selectGitHubRelease(body, prereleases, std::nullopt,
-                                               VeltraneArchitecture::arm64),
-                     JSONDecodingError)
+        EXPECT_THROW(
+            (void)selectGitHubRelease(body, prereleases, std::nullopt, VeltraneArchitecture::arm64),
+            JSONDecodingError)
             << body;
     }
 }

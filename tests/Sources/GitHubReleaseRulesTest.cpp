@@ -188,9 +188,9 @@ TEST(GitHubReleaseAssets, StemDropsExtensionVersionAndPlatformTokens) {
 
 TEST(GitHubReleaseAssets, RanksByScoreThenNameBonusKeepingReleaseOrder) {
     const std::vector<GitHubReleaseDownloadAsset> assets = {
-        asset("App-macOS.zip"),           asset("App-macOS-universal.dmg"),
-        asset("App-windows.exe"),         asset("App-macOS-arm64.dmg"),
-        asset("Other-macOS-arm64.dmg"),   asset("Second-macOS-arm64.dmg"),
+        asset("App-macOS.zip"),         asset("App-macOS-universal.dmg"),
+        asset("App-windows.exe"),       asset("App-macOS-arm64.dmg"),
+        asset("Other-macOS-arm64.dmg"), asset("Second-macOS-arm64.dmg"),
     };
     const auto names = [](const std::vector<GitHubReleaseDownloadAsset>& ranked) {
         std::vector<std::string> result;
@@ -209,23 +209,21 @@ TEST(GitHubReleaseAssets, RanksByScoreThenNameBonusKeepingReleaseOrder) {
               (std::vector<std::string>{"App-macOS-arm64.dmg", "App-macOS-universal.dmg",
                                         "Other-macOS-arm64.dmg", "Second-macOS-arm64.dmg",
                                         "App-macOS.zip"}));
-    EXPECT_TRUE(rankedGitHubReleaseAssets(assets, VeltraneArchitecture::arm64, "someone/else")
-                    .empty());
+    EXPECT_TRUE(
+        rankedGitHubReleaseAssets(assets, VeltraneArchitecture::arm64, "someone/else").empty());
 }
 
 TEST(GitHubReleaseAssets, ArtifactCarriesTheNormalisedDigestAndEvidence) {
     const std::set<UpdateArtifactEvidence> base = {
         UpdateArtifactEvidence::immutableRepositoryIdentity};
-    const auto withDigest =
-        makeGitHubReleaseArtifact(asset("App-macOS-arm64.dmg", "SHA256:" + upperHex), " 1.2 ",
-                                  "  ", base);
+    const auto withDigest = makeGitHubReleaseArtifact(
+        asset("App-macOS-arm64.dmg", "SHA256:" + upperHex), " 1.2 ", "  ", base);
     EXPECT_EQ(withDigest.architecture, UpdateArtifactArchitecture::arm64);
     EXPECT_EQ(withDigest.downloadURL, URL::fromString(releaseBase + "App-macOS-arm64.dmg"));
     EXPECT_EQ(withDigest.expectedSHA256, "sha256:" + hex);
     EXPECT_EQ(withDigest.disposition, UpdateArtifactDisposition::reviewFirst);
-    EXPECT_EQ(withDigest.evidence,
-              (std::set{UpdateArtifactEvidence::githubPublishedDigest,
-                        UpdateArtifactEvidence::immutableRepositoryIdentity}));
+    EXPECT_EQ(withDigest.evidence, (std::set{UpdateArtifactEvidence::githubPublishedDigest,
+                                             UpdateArtifactEvidence::immutableRepositoryIdentity}));
     EXPECT_EQ(withDigest.version, "1.2");
     EXPECT_EQ(withDigest.build, std::nullopt);
     EXPECT_TRUE(withDigest.requiresAssistedInstall);

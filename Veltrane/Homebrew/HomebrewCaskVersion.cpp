@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <utility>
 
-#include <unicode/utf8.h>
-
 #include "Veltrane/Model/ReleaseChannelClassification.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Services/VersionText.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
@@ -34,20 +34,13 @@ std::vector<std::string_view> splitOnce(std::string_view text, char separator) {
 }
 
 bool isNumericText(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0 || !text::isNumberCharacter(static_cast<char32_t>(c))) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (!version_text::isNumberCharacter(version_text::decodeNext(text, index))) {
             return false;
         }
     }
-    return true;
+    return !text.empty();
 }
 
 } // namespace homebrew_detail
@@ -76,21 +69,10 @@ bool isCreativeCloud(const HomebrewCatalogCask& cask) {
     return text::equalsIgnoringCase(cask.token, creativeCloudToken);
 }
 
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmed = text::trimmed(*value);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
 } // namespace
 
 std::optional<std::string> normalizedCaskVersion(const std::optional<std::string>& version) {
-    const std::optional<std::string> trimmed = trimmedNonEmpty(version);
+    const std::optional<std::string> trimmed = trimmedNonBlank(version);
     if (!trimmed) {
         return std::nullopt;
     }
@@ -191,7 +173,7 @@ homebrewCaskLatestBuild(const std::optional<std::string>& installedVersion,
         AppVersionComparator::compare(*latest, *shortVersion) != ComparisonResult::orderedSame) {
         return std::nullopt;
     }
-    return trimmedNonEmpty(cask.bundleVersion);
+    return trimmedNonBlank(cask.bundleVersion);
 }
 
 AppVersionMetadata homebrewCaskVersionMetadata(const std::optional<std::string>& installedVersion,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Services/CompressedTar.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/JSON.h"
@@ -308,17 +309,6 @@ rankedGitHubReleaseAssets(const std::vector<GitHubReleaseDownloadAsset>& assets,
 
 namespace {
 
-std::optional<std::string> trimmedNonEmpty(std::optional<std::string_view> value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmed = text::trimmed(*value);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return trimmed;
-}
-
 UpdateArtifactArchitecture artifactArchitecture(const std::optional<URL>& downloadURL) {
     if (!downloadURL) {
         return UpdateArtifactArchitecture::unspecified;
@@ -353,8 +343,8 @@ UpdateArtifact makeGitHubReleaseArtifact(const GitHubReleaseDownloadAsset& asset
     artifact.disposition =
         digest ? UpdateArtifactDisposition::reviewFirst : UpdateArtifactDisposition::informational;
     artifact.expectedSHA256 = std::move(digest);
-    artifact.version = trimmedNonEmpty(version);
-    artifact.build = trimmedNonEmpty(build);
+    artifact.version = trimmedNonBlank(version);
+    artifact.build = trimmedNonBlank(build);
     artifact.requiresAssistedInstall = true;
     artifact.isGitHubReleaseSource = true;
     artifact.evidence = std::move(baseEvidence);

@@ -376,12 +376,9 @@ HomebrewCatalog decodeHomebrewCatalog(std::string_view bytes,
                                       const std::optional<std::string>& variationTag) {
     const JSON document = parseJSON(bytes);
     if (document.is_array()) {
-        try {
-            return {.casks = decodeCasks(document, variationTag, nullptr)};
-        } catch (const JSONDecodingError&) {
-            // The document is read a second time as the object form, whose error is the one
-            // reported, as the platform's decoder reports it.
-        }
+        // An array can only be the bare form: reading it again as the object form could only
+        // report that it is no object, so the failing cask's own error is the one worth reporting.
+        return {.casks = decodeCasks(document, variationTag, nullptr)};
     }
     json_detail::requireObject(document, nullptr);
     const Path casksPath{nullptr, "casks", std::nullopt};

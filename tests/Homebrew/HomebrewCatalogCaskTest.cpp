@@ -166,8 +166,8 @@ TEST(HomebrewCatalogCask, CatalogFormsAndFailures) {
          "casks[0].depends_on.macos[\">=\"]"},
         {R"({"casks":["firefox"]})", Kind::typeMismatch, "casks[0]"},
         {R"({"items":[]})", Kind::keyNotFound, "casks"},
-        // A bare array with a failing cask is read again as the object form, whose error stands.
-        {R"([{"depends_on":7}])", Kind::typeMismatch, ""},
+        // In the bare form the failing cask's own error is reported.
+        {R"([{"token":"a"},{"depends_on":7}])", Kind::typeMismatch, "[1].depends_on"},
         {R"("casks")", Kind::typeMismatch, ""},
         {"[{", Kind::dataCorrupted, ""},
     };

@@ -263,6 +263,14 @@ std::optional<std::string> gitHubReleaseVersionText(const std::optional<std::str
     return withoutBuildSuffix(rest);
 }
 
+std::optional<std::string> gitHubReleaseTagVersion(const std::optional<std::string>& tag) {
+    std::optional<std::string> version = gitHubReleaseVersionText(tag);
+    if (!version || !startsWithASCIIDigit(*version)) {
+        return std::nullopt;
+    }
+    return version;
+}
+
 AppVersionMetadata gitHubReleaseVersionMetadata(const std::optional<std::string>& primary,
                                                 const std::optional<std::string>& secondary,
                                                 bool isPrerelease) {

@@ -65,6 +65,12 @@ gitHubReleaseVersionMetadata(const std::optional<std::string>& primary,
 [[nodiscard]] std::optional<std::string>
 gitHubReleaseVersionText(const std::optional<std::string>& text);
 
+// The version a release tag names, for callers that fall back to the tag itself: the version text
+// of the tag when it begins with a digit ("v1.2.3" gives "1.2.3"); none for a blank tag or one
+// that names no version ("nightly").
+[[nodiscard]] std::optional<std::string>
+gitHubReleaseTagVersion(const std::optional<std::string>& tag);
+
 // Version and build of a dated build tag (its date must exist in the calendar) or a numbered
 // build tag; none for any other text.
 [[nodiscard]] std::optional<AppVersionMetadata>

@@ -115,6 +115,9 @@ TEST(GitHubReleaseVersion, ReadsVersionTexts) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(gitHubReleaseVersionText(text), expected) << text.value_or("<none>");
     }
+    EXPECT_EQ(gitHubReleaseTagVersion("v1.2.3-build-4"), "1.2.3");
+    EXPECT_EQ(gitHubReleaseTagVersion("nightly"), std::nullopt);
+    EXPECT_EQ(gitHubReleaseTagVersion(" "), std::nullopt);
 }
 
 TEST(GitHubReleaseVersion, DatedAndNumberedBuilds) {

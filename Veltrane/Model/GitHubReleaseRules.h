@@ -1,9 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "Veltrane/Model/UpdateArtifact.h"
+#include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Support/JSONFwd.h"
 #include "Veltrane/Support/URL.h"
 
 // Small rules about GitHub release downloads that the catalogs, the download manager, the
@@ -32,5 +38,53 @@ normalizedGitHubDigest(std::optional<std::string_view> digest);
 // path pieces, ignoring case. A repository text without two pieces matches nothing.
 [[nodiscard]] bool gitHubReleaseURLMatchesRepository(const std::optional<URL>& url,
                                                      std::string_view repository);
+
+// One entry of a release's "assets" array as GitHub's REST API returns it. Other keys of the
+// asset object are ignored.
+struct GitHubReleaseDownloadAsset {
+    std::string name;
+    std::optional<URL> browserDownloadURL;
+    std::optional<std::string> digest;
+
+    bool operator==(const GitHubReleaseDownloadAsset&) const = default;
+};
+
+// "name" is a required string; "browser_download_url" and "digest" may be missing or null, but a
+// present value must be a URL text and a string. A failing asset fails the list that holds it.
+[[nodiscard]] GitHubReleaseDownloadAsset decodeJSON(const JSONReader& reader,
+                                                    std::type_identity<GitHubReleaseDownloadAsset>);
+
+// How well an asset fits as the installer of a Mac application on a host of `architecture`, or
+// none when it does not fit at all. It needs an https download URL (of `repository`, "owner/name",
+// when one is given); a name that is no command-line build and carries no word of another system,
+// a checksum or sources; and a disk image, zip, 7-Zip, installer package or compressed tar (the
+// last two kinds only when the name says macOS; a zip without that word only for a repository and
+// a published digest). The score starts from the architecture the name names (140 for the host's
+// own, 130 universal, 40 for none or both; a single other architecture or an unknown host
+// rejects), 40 less without a macOS word, plus 25 for a disk image, 20 for a package, 15 for a zip
+// and 5 for a usable published digest.
+[[nodiscard]] std::optional<int>
+gitHubReleaseAssetScore(const GitHubReleaseDownloadAsset& asset, VeltraneArchitecture architecture,
+                        const std::optional<std::string>& repository);
+
+// The product name an asset name carries: lower-cased, its last extension removed, then every
+// version token ("-1.2.3", "_64") and platform token ("-macos", "-arm64", "-universal2") removed,
+// and "-", "_", "." and spaces trimmed from both ends. "MyApp-2.4.1-macOS-arm64.dmg" gives "myapp".
+[[nodiscard]] std::string gitHubReleaseAssetStem(std::string_view name);
+
+// The acceptable assets, best first: the score plus 40 when the asset's stem is the repository's
+// name (lower-cased); equal totals keep the release's order. Pure; never fails.
+[[nodiscard]] std::vector<GitHubReleaseDownloadAsset>
+rankedGitHubReleaseAssets(const std::vector<GitHubReleaseDownloadAsset>& assets,
+                          VeltraneArchitecture architecture,
+                          const std::optional<std::string>& repository);
+
+// The artifact of a ranked asset: always assisted and marked as a GitHub release file; with a
+// usable published digest it carries that digest, is review-first and adds `githubPublishedDigest`
+// to `baseEvidence`, otherwise it is informational. The architecture is read from the download's
+// file name; version and build are trimmed and dropped when empty.
+[[nodiscard]] UpdateArtifact makeGitHubReleaseArtifact(
+    const GitHubReleaseDownloadAsset& asset, std::optional<std::string_view> version,
+    std::optional<std::string_view> build, std::set<UpdateArtifactEvidence> baseEvidence);
 
 } // namespace veltrane

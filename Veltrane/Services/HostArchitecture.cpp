@@ -84,7 +84,8 @@ VeltraneArchitecture architectureForName(std::string_view name) {
     return VeltraneArchitecture::unknown;
 }
 
-// Removes percent escapes; absent when an escape is malformed or the result is not UTF-8.
+} // namespace
+
 std::optional<std::string> removingPercentEncoding(std::string_view text) {
     const auto hexValue = [](char c) -> int {
         if (c >= '0' && c <= '9') {
@@ -121,6 +122,8 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
     }
     return decoded;
 }
+
+namespace {
 
 std::optional<std::string> releaseSegment(const std::optional<std::string>& configured,
                                           VeltraneArchitecture architecture,

@@ -81,6 +81,10 @@ struct AssetNameArchitectures {
 // "universal2" and "universal-2". "App-arm64e.dmg" names nothing: the token runs on into a letter.
 [[nodiscard]] AssetNameArchitectures inferArchitectureFromAssetName(std::string_view name);
 
+// The text with its percent escapes removed; absent when an escape is malformed or the result is
+// not UTF-8.
+[[nodiscard]] std::optional<std::string> removingPercentEncoding(std::string_view text);
+
 // Whether the file a download URL names may be used on a host of `architecture`. No URL, a name
 // that names no architecture, a universal name and one naming both architectures all suit every
 // host; a name naming exactly one suits only that host (never `unknown`). The name is the URL's

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
+#include "Veltrane/Model/HomebrewAdoptionError.h"
 #include "Veltrane/Model/HomebrewMigrationExplanation.h"
 #include "Veltrane/Model/HomebrewNativeDiscoveryPolicy.h"
 #include "Veltrane/Model/HomebrewTapTrustRequirement.h"
@@ -245,6 +246,34 @@ TEST(HomebrewNativeDiscoveryPolicy, CodesEveryKeyInOrderAndRequiresThemAll) {
         EXPECT_EQ(decodingError<HomebrewNativeDiscoveryPolicy>(serializeJSON(missing)).kind(),
                   JSONDecodingError::Kind::keyNotFound);
     }
+}
+
+TEST(HomebrewAdoptionError, DescriptionsAndEquality) {
+    using Kind = HomebrewAdoptionError::Kind;
+    const std::string command = "brew install --cask --adopt firefox";
+    EXPECT_STREQ(HomebrewAdoptionError(Kind::terminalRequired, command).what(),
+                 ("Homebrew needs an interactive administrator prompt. Run this exact command in "
+                  "Terminal, then rescan: " +
+                  command)
+                     .c_str());
+    EXPECT_STREQ(HomebrewAdoptionError(Kind::notEligible, "Quit the app first.").what(),
+                 "Quit the app first.");
+    EXPECT_STREQ(HomebrewAdoptionError(Kind::commandFailed, "exit 1").what(),
+                 "Homebrew did not adopt the application: exit 1");
+    EXPECT_STREQ(HomebrewAdoptionError(Kind::verificationFailed, "no receipt").what(),
+                 "Homebrew finished, but Veltrane did not accept the migration: no receipt");
+    EXPECT_STREQ(HomebrewAdoptionError(Kind::appManagementPermissionRequired).what(),
+                 "App Management permission is required before Homebrew can take ownership. "
+                 "Open System Settings > Privacy & Security > App Management, turn on this copy "
+                 "of Veltrane, then retry.");
+    EXPECT_EQ(HomebrewAdoptionError(Kind::commandFailed, "a"),
+              HomebrewAdoptionError(Kind::commandFailed, "a"));
+    EXPECT_FALSE(HomebrewAdoptionError(Kind::commandFailed, "a") ==
+                 HomebrewAdoptionError(Kind::verificationFailed, "a"));
+    EXPECT_FALSE(HomebrewAdoptionError(Kind::commandFailed, "a") ==
+                 HomebrewAdoptionError(Kind::commandFailed, "b"));
+    EXPECT_EQ(HomebrewAdoptionError(Kind::terminalRequired, "x").debugDescription(),
+              "terminalRequired(\"x\")");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Veltrane/Catalog/Cinema4DAddOnItem.h"
 #include "Veltrane/Packages/CargoPackageSource.h"
 #include "Veltrane/Packages/ComposerGlobalPackageSource.h"
 #include "Veltrane/Packages/GoPackageSource.h"
@@ -12,6 +13,7 @@
 #include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 #include "Veltrane/Vendors/Parsec/ParsecPublisherRules.h"
@@ -29,6 +31,7 @@ constexpr std::string_view dropboxTeamIdentifierName = "dropbox.teamIdentifier";
 constexpr std::string_view iStatMenusTeamIdentifierName = "iStatMenus.teamIdentifier";
 constexpr std::string_view dockerTeamIdentifierName = "docker.teamIdentifier";
 constexpr std::string_view dockerDownloadHostName = "docker.downloadHost";
+constexpr std::string_view adobeCinema4DGuideURLName = "adobe.cinema4DAfterEffectsGuideURL";
 
 const HostFacts& hostOf(const CompositionInputs& inputs) {
     if (inputs.host != nullptr) {
@@ -68,6 +71,9 @@ composeCatalogResolver(const CompositionInputs& inputs, const ScanContext& conte
         context.record(level, category, message);
     };
     resolver->publishers = composeResolutionPublishers(inputs.deployment);
+    if (inputs.defaults != nullptr) {
+        resolver->includesBetaUpdates = defaultIncludesBetaUpdates(*inputs.defaults);
+    }
     return resolver;
 }
 
@@ -136,6 +142,16 @@ void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
     rules.adobeTeamIdentifier = deployment.textOrEmpty(adobeTeamIdentifierName);
     rules.maxonTeamIdentifier = deployment.textOrEmpty(maxonTeamIdentifierName);
     rules.zeroTierTeamIdentifier = deployment.textOrEmpty(zeroTierTeamIdentifierName);
+    std::optional<URL> guide;
+    if (const auto text = deployment.text(adobeCinema4DGuideURLName)) {
+        guide = URL::fromString(*text);
+        if (guide && !isSecureWebURL(*guide)) {
+            guide.reset();
+        }
+    }
+    rules.makeCinema4DAfterEffectsAddOnItem = [guide](const AppInventoryItem& item) {
+        return makeCinema4DAfterEffectsAddOnItem(item, guide);
+    };
 }
 
 } // namespace
@@ -150,7 +166,7 @@ const std::set<std::string, std::less<>>& deploymentSettingNames() {
             std::string(adobeTeamIdentifierName),      std::string(maxonTeamIdentifierName),
             std::string(zeroTierTeamIdentifierName),   std::string(dropboxTeamIdentifierName),
             std::string(iStatMenusTeamIdentifierName), std::string(dockerTeamIdentifierName),
-            std::string(dockerDownloadHostName),
+            std::string(dockerDownloadHostName),       std::string(adobeCinema4DGuideURLName),
         };
         const auto publishers = composePublisherRules(DeploymentSettings{});
         for (const auto& module : publishers->all()) {
@@ -235,6 +251,8 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
     add("scanner.workspace", static_cast<bool>(scanner.workspace));
     add("scanner.context.log", scanner.context.log != nullptr);
     add("scanner.includesBetaUpdates", static_cast<bool>(scanner.includesBetaUpdates));
+    add("resolver.includesBetaUpdates",
+        product.catalogResolver && static_cast<bool>(product.catalogResolver->includesBetaUpdates));
     add("scanner.additionalRootsProvider", static_cast<bool>(scanner.additionalRootsProvider));
     add("scanner.oneDriveProductionFeedEligibility",
         static_cast<bool>(scanner.oneDriveProductionFeedEligibility));

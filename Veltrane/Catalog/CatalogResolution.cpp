@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Catalog/CatalogEntryOverlay.h"
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
+#include "Veltrane/Catalog/HomebrewCaskCoalescing.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
@@ -11,7 +14,6 @@
 #include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Support/ExpectedDigest.h"
 #include "Veltrane/Vendors/Adobe/AdobeRules.h"
 #include "Veltrane/Vendors/Microsoft/MicrosoftRules.h"
 
@@ -338,12 +340,13 @@ std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
             return !(isCaskProvider(entry) && !entry.homebrewCaskAutoUpdates);
         });
     }
-    list = rules.removingInapplicablePrereleaseCasks(list, artifact);
+    const bool betaUpdates = includesBetaUpdates && includesBetaUpdates();
+    list = removingInapplicablePrereleaseCasks(list, artifact, betaUpdates);
     list = rules.microsoftAutoUpdateHomebrewEntries(list, bundleIdentifier);
 
     std::vector<CatalogEntry> split =
         filtered(list, [](const CatalogEntry& entry) { return !isCaskProvider(entry); });
-    const std::optional<CatalogEntry> coalesced = rules.coalescedHomebrewCaskEntry(list);
+    const std::optional<CatalogEntry> coalesced = rules.coalescedHomebrewCaskEntry(list, betaUpdates);
     if (coalesced) {
         split.push_back(*coalesced);
     }
@@ -533,7 +536,7 @@ bool CatalogResolver::establishesHomebrewOwnership(
         const UpdateEvidence& evidence = candidate.evidence;
         if (rules.isGoogleChromeCatalogEntry(candidate.catalogEntry) &&
             evidence.claim == UpdateEvidence::Claim::updateAvailable &&
-            rules.versionClaimsMatch(
+            versionClaimsMatch(
                 {evidence.latestVersion, evidence.versionEvidence.marketingVersion,
                  evidence.versionEvidence.packageVersion},
                 {evidence.latestBuild, evidence.versionEvidence.applicationBuild}, *selected)) {
@@ -630,7 +633,7 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
             CatalogEntry merged =
                 !first.latestVersion || cask == itemList.end()
                     ? first
-                    : rules.overlaying(*cask, first, Channel::homebrewCask, false);
+                    : overlaying(*cask, first, Channel::homebrewCask, false);
             merged.evidenceProviderIdentifiers = first.evidenceProviderIdentifiers;
             entries[bundleIdentifier] = {std::move(merged)};
         }
@@ -704,8 +707,8 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     if (selected) {
         const bool isDropbox = text::lowercased(bundleIdentifier) == dropboxBundleIdentifier;
         presented =
-            rules.enrichedCatalogEntry(selected->catalogEntry, isDropbox ? eligible : accepted,
-                                       homebrewOwned, limitsPackageManager);
+            enrichedCatalogEntry(selected->catalogEntry, isDropbox ? eligible : accepted,
+                                 homebrewOwned, limitsPackageManager, rules.corroboratedArtifacts);
     }
     Channel channel;
     if (homebrewOwned) {
@@ -726,7 +729,7 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
         std::vector<std::string> rejected;
         for (const auto& item : evidence) {
             if (!selectedEvidence || item != *selectedEvidence) {
-                rejected.push_back(rules.decisionLogKey(item));
+                rejected.push_back(decisionLogKey(item));
             }
         }
         std::string rejectedText = "none";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
 #include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 
 namespace veltrane {
@@ -59,7 +60,8 @@ struct Fixture {
                 return *entry->latestVersion == installedVersion ? Status::current
                                                                  : Status::updateAvailable;
             };
-        resolver.rules.coalescedHomebrewCaskEntry = [](const std::vector<CatalogEntry>& entries) {
+        resolver.rules.coalescedHomebrewCaskEntry = [](const std::vector<CatalogEntry>& entries,
+                                                       bool) {
             for (const auto& entry : entries) {
                 if (entry.provider == Provider::homebrewCask) {
                     return std::optional<CatalogEntry>(entry);
@@ -415,10 +417,13 @@ TEST(CatalogEligibilityTest, ConfirmationRequiresAVouchingEntry) {
 
 TEST(CatalogEligibilityTest, BetaCaskRemovesOlderStableCaskOfItsBaseToken) {
     Fixture fixture;
+    // Only a user who takes beta updates keeps an "@beta" cask offering an https download.
+    fixture.resolver.includesBetaUpdates = [] { return true; };
     const std::string id = "com.example.App";
     CatalogEntry beta = caskEntry(id, "app@beta", false);
     beta.updateChannel = Channel::direct;
     beta.latestVersion = "3.0-beta1";
+    beta.updateDownloadURL = url("https://example.com/app-3.0-beta1.zip");
     CatalogUpdatePolicy policy;
     policy.packageManagerCannotInstallAdvertisedVersion = true;
     beta.updatePolicy = policy;
@@ -647,30 +652,29 @@ TEST(CatalogOwnershipTest, ChromeClaimOfTheSameReleasePreventsOwnership) {
 // ---- Evidence keys and version claims (built-in rules) ----
 
 TEST(CatalogRulesTest, DecisionLogKeyAndVersionClaims) {
-    const auto rules = CatalogResolutionRules::defaults();
     UpdateEvidence evidence;
     evidence.sourceID = "S";
     evidence.claim = UpdateEvidence::Claim::updateAvailable;
     evidence.authority = UpdateEvidence::Authority::reviewedSource;
     evidence.reasonCode = UpdateEvidence::ReasonCode::catalogMarketingVersion;
-    EXPECT_EQ(rules.decisionLogKey(evidence),
+    EXPECT_EQ(decisionLogKey(evidence),
               "S:claim=updateAvailable:authority=reviewedSource:reason=catalogMarketingVersion:"
               "error=false");
 
     using Texts = std::vector<std::optional<std::string>>;
     UpdateEvidence target;
     target.latestVersion = "2.0";
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{" 2.0 "}, Texts{"7"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0-beta,55"}, {}, target)); // numeric alias
+    EXPECT_TRUE(versionClaimsMatch(Texts{" 2.0 "}, Texts{"7"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0-beta,55"}, {}, target)); // numeric alias
     target.versionEvidence.applicationBuild = "200";
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"2.0"}, Texts{"200", "201"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0"}, Texts{"200"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0"}, {}, target));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"2.0"}, Texts{"200", "201"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0"}, Texts{"200"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0"}, {}, target));
     UpdateEvidence buildOnly;
     buildOnly.latestBuild = "456";
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"1.2.3,456"}, {}, buildOnly));
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"1.2.3,457"}, {}, buildOnly));
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"1.0"}, Texts{"1"}, UpdateEvidence{}));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"1.2.3,456"}, {}, buildOnly));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"1.2.3,457"}, {}, buildOnly));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"1.0"}, Texts{"1"}, UpdateEvidence{}));
 }
 
 TEST(CatalogRulesTest, DefaultEvidenceOfAnEntry) {
@@ -708,7 +712,7 @@ TEST(CatalogRulesTest, DefaultEvidenceOfAnEntry) {
                              artifact, Channel::appStore, Status::sourceConflict);
     EXPECT_EQ(offer.authority, UpdateEvidence::Authority::localAuthority);
     EXPECT_EQ(offer.claim, UpdateEvidence::Claim::unknown);
-    EXPECT_EQ(offer.updateAuthority, UpdateEvidence::UpdateAuthority::none);
+    EXPECT_EQ(offer.updateAuthority, UpdateEvidence::UpdateAuthority::automatic);
 }
 
 } // namespace

@@ -127,6 +127,62 @@ TEST(CatalogResolutionTest, SelectsFirstOfIdenticalClaimsAndLogsTheRest) {
         "selectedLatestVersion=2.0; selectedLatestBuild=none; conflict=false; rejected=none.");
 }
 
+TEST(CatalogResolutionTest, ConfirmedCaskInstallationIsPresentedAsOneCoalescedCask) {
+    Fixture fixture;
+    fixture.resolver.rules.coalescedHomebrewCaskEntry =
+        CatalogResolutionRules::defaults().coalescedHomebrewCaskEntry;
+    const std::string id = "com.example.App";
+    CatalogEntry hosted = entryFor(id, Provider::hosted, Channel::direct, "2.0");
+    hosted.updateDownloadURL = url("https://example.com/App-2.0.zip");
+    CatalogEntry installedCask = caskEntry(id, "example-app", true);
+    installedCask.latestVersion = "1.0";
+    installedCask.homebrewCaskVersion = "1.0";
+    installedCask.homebrewCaskApplicationArtifactPaths = {"/Applications/App.app"};
+    CatalogEntry latestCask = caskEntry(id, "example-app", false);
+    latestCask.homebrewCaskVersion = "2.0";
+    latestCask.homepageURL = url("https://example.com");
+
+    const auto resolution =
+        fixture.resolve(id, Source::direct, {{id, {hosted, installedCask, latestCask}}});
+    ASSERT_TRUE(resolution.catalogEntry);
+    const CatalogEntry& presented = *resolution.catalogEntry;
+    // The two cask entries stand as one: the newest release with the installed cask's facts,
+    // which Homebrew confirms, so its claim outranks the hosted one.
+    EXPECT_EQ(presented.provider, Provider::homebrewCask);
+    EXPECT_EQ(presented.latestVersion, "2.0");
+    EXPECT_EQ(presented.homepageURL, latestCask.homepageURL);
+    EXPECT_EQ(presented.homebrewCaskToken, "example-app");
+    EXPECT_EQ(presented.homebrewCaskVersion, "1.0");
+    EXPECT_TRUE(presented.confirmsHomebrewCaskInstallation);
+    EXPECT_EQ(presented.homebrewCaskApplicationArtifactPaths,
+              std::vector<std::string>{"/Applications/App.app"});
+    EXPECT_EQ(resolution.updateChannel, Channel::homebrewCask);
+    EXPECT_EQ(resolution.resolvedUpdateStatus(), Status::updateAvailable);
+    ASSERT_TRUE(resolution.updateDecision.selectedEvidence);
+    EXPECT_EQ(resolution.updateDecision.selectedEvidence->updateAuthority,
+              UpdateEvidence::UpdateAuthority::automatic);
+}
+
+TEST(CatalogResolutionTest, AppStoreCopyIsJudgedByItsOfferAlone) {
+    Fixture fixture;
+    fixture.resolver.rules.appStoreCatalogEntry = CatalogResolutionRules::defaults().appStoreCatalogEntry;
+    const std::string id = "com.example.App";
+    CatalogEntry offer = entryFor(id, Provider::appStoreAvailableUpdate, Channel::appStore, "3.0");
+    CatalogEntry lookup = entryFor(id, Provider::appStore, Channel::appStore, "2.0");
+    lookup.name = "Example";
+    const CatalogEntry cask = caskEntry(id, "example-app", true);
+    const auto eligible = fixture.resolver.eligibleCatalogEntries(
+        InstalledArtifact::fromValues("item", "/Applications/App.app",
+                                      InstalledApplicationIdentity{id, "appStore", {}, {}},
+                                      std::set<std::string>{}, "1.0", ""),
+        Source::appStore, id, std::nullopt, std::nullopt, std::nullopt,
+        {{id, {cask, lookup, offer}}});
+    ASSERT_EQ(eligible.size(), 1U);
+    EXPECT_EQ(eligible[0].provider, Provider::appStoreAvailableUpdate);
+    EXPECT_EQ(eligible[0].latestVersion, "3.0");
+    EXPECT_EQ(eligible[0].name, "Example");
+}
+
 TEST(CatalogResolutionTest, ErroredSelectionLogsAWarningWithRejectedKeys) {
     Fixture fixture;
     const auto defaults = CatalogResolutionRules::defaults();

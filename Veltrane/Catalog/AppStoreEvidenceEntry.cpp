@@ -39,10 +39,12 @@ CatalogEntry mergedOffer(const CatalogEntry& offer, const CatalogEntry& lookup) 
     merged.name = firstPresent(offer.name, lookup.name);
     merged.versionMetadata = firstPresent(offer.versionMetadata, lookup.versionMetadata);
     merged.releaseNotesURL = firstPresent(offer.releaseNotesURL, lookup.releaseNotesURL);
-    merged.releaseNotesSummary = firstPresent(offer.releaseNotesSummary, lookup.releaseNotesSummary);
+    merged.releaseNotesSummary =
+        firstPresent(offer.releaseNotesSummary, lookup.releaseNotesSummary);
     merged.homepageURL = firstPresent(offer.homepageURL, lookup.homepageURL);
     merged.homebrewCaskToken = firstPresent(offer.homebrewCaskToken, lookup.homebrewCaskToken);
-    merged.homebrewCaskVersion = firstPresent(offer.homebrewCaskVersion, lookup.homebrewCaskVersion);
+    merged.homebrewCaskVersion =
+        firstPresent(offer.homebrewCaskVersion, lookup.homebrewCaskVersion);
     merged.homebrewTapTrustRequirement =
         firstPresent(offer.homebrewTapTrustRequirement, lookup.homebrewTapTrustRequirement);
     merged.versionDisplayPolicy =
@@ -55,7 +57,8 @@ CatalogEntry mergedOffer(const CatalogEntry& offer, const CatalogEntry& lookup) 
     merged.minimumConfidence = firstPresent(offer.minimumConfidence, lookup.minimumConfidence);
     merged.updatePolicy = firstPresent(offer.updatePolicy, lookup.updatePolicy);
 
-    merged.homebrewCaskAutoUpdates = offer.homebrewCaskAutoUpdates || lookup.homebrewCaskAutoUpdates;
+    merged.homebrewCaskAutoUpdates =
+        offer.homebrewCaskAutoUpdates || lookup.homebrewCaskAutoUpdates;
     merged.requiresTeamIdentifierConfirmation =
         offer.requiresTeamIdentifierConfirmation || lookup.requiresTeamIdentifierConfirmation;
     merged.confirmsHomebrewCaskInstallation =
@@ -67,7 +70,8 @@ CatalogEntry mergedOffer(const CatalogEntry& offer, const CatalogEntry& lookup) 
     merged.requiresHomebrewCaskInstallationConfirmation =
         offer.requiresHomebrewCaskInstallationConfirmation ||
         lookup.requiresHomebrewCaskInstallationConfirmation;
-    merged.suppressesAppcastChecks = offer.suppressesAppcastChecks || lookup.suppressesAppcastChecks;
+    merged.suppressesAppcastChecks =
+        offer.suppressesAppcastChecks || lookup.suppressesAppcastChecks;
     merged.homebrewCaskApplicationArtifactPaths =
         sortedUniquePaths({&offer.homebrewCaskApplicationArtifactPaths,
                            &lookup.homebrewCaskApplicationArtifactPaths});

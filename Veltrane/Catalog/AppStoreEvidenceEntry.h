@@ -15,11 +15,13 @@ namespace veltrane {
 // unchanged; the lookup entry alone without its download; else the first curated or hosted entry
 // on the App Store channel without its release and download. None when the list has none of
 // these.
-[[nodiscard]] std::optional<CatalogEntry> appStoreCatalogEntry(const std::vector<CatalogEntry>& entries);
+[[nodiscard]] std::optional<CatalogEntry>
+appStoreCatalogEntry(const std::vector<CatalogEntry>& entries);
 
 // The entry's identity, Homebrew facts and policy without any download data, public versions,
 // tap requirement or own version equivalences; with `keepsOfferedRelease` also its versions,
 // version metadata and release notes.
-[[nodiscard]] CatalogEntry appStoreEvidenceEntry(const CatalogEntry& entry, bool keepsOfferedRelease);
+[[nodiscard]] CatalogEntry appStoreEvidenceEntry(const CatalogEntry& entry,
+                                                 bool keepsOfferedRelease);
 
 } // namespace veltrane

@@ -67,9 +67,10 @@ pinnedSparklePolicy(const std::vector<CatalogEntry>& entries, const std::string&
             ranked.push_back(&entry);
         }
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const CatalogEntry* a, const CatalogEntry* b) {
-        return enrichmentRank(a->provider) < enrichmentRank(b->provider);
-    });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const CatalogEntry* a, const CatalogEntry* b) {
+                         return enrichmentRank(a->provider) < enrichmentRank(b->provider);
+                     });
     for (const CatalogEntry* entry : ranked) {
         const auto& policy = *entry->updatePolicy->sparkleStableChannelPolicy;
         if (policy.bundleIdentifier == bundleIdentifier) {
@@ -103,8 +104,8 @@ HomebrewAdoptionCandidate refreshedAdoptionCandidate(const HomebrewAdoptionCandi
     }
     HomebrewAdoptionCandidate refreshed = candidate;
     refreshed.token = text::lowercased(text::trimmed(candidate.token));
-    refreshed.latestVersion =
-        trimmedNonBlank(cask->homebrewCaskVersion ? cask->homebrewCaskVersion : cask->latestVersion);
+    refreshed.latestVersion = trimmedNonBlank(cask->homebrewCaskVersion ? cask->homebrewCaskVersion
+                                                                        : cask->latestVersion);
     refreshed.autoUpdates = cask->homebrewCaskAutoUpdates;
     refreshed.reason = text::trimmed(candidate.reason);
     if (refreshed.reason.empty()) {
@@ -133,7 +134,8 @@ std::optional<CatalogEntry> matchingHomebrewCaskEntry(const CatalogEntry& entry,
 }
 
 std::optional<CatalogEntry>
-corroboratingGitHubReleaseEntry(const CatalogEntry& entry, const std::vector<CatalogEntry>& entries) {
+corroboratingGitHubReleaseEntry(const CatalogEntry& entry,
+                                const std::vector<CatalogEntry>& entries) {
     if (entry.provider != Provider::electron || !entry.isGitHubReleaseSource) {
         return std::nullopt;
     }
@@ -186,7 +188,8 @@ CatalogEntry adoptingGitHubReleaseIdentity(const CatalogEntry& entry,
     return makeCatalogEntry(std::move(adopted));
 }
 
-std::optional<CatalogEntry> versionDisplayPolicySourceEntry(const std::vector<CatalogEntry>& entries) {
+std::optional<CatalogEntry>
+versionDisplayPolicySourceEntry(const std::vector<CatalogEntry>& entries) {
     const CatalogEntry* source = nullptr;
     for (const auto& entry : entries) {
         if (entry.versionDisplayPolicy &&
@@ -203,7 +206,8 @@ CatalogEntry fillingVersionDisplayPolicy(const CatalogEntry& entry, const Catalo
         return entry;
     }
     CatalogEntry filled = entry;
-    filled.versionDisplayPolicy = firstPresent(entry.versionDisplayPolicy, source.versionDisplayPolicy);
+    filled.versionDisplayPolicy =
+        firstPresent(entry.versionDisplayPolicy, source.versionDisplayPolicy);
     filled.homebrewAdoptionCandidate =
         firstPresent(entry.homebrewAdoptionCandidate, source.homebrewAdoptionCandidate);
     filled.evidenceProviderIdentifiers.insert(source.evidenceProviderIdentifiers.begin(),
@@ -214,8 +218,9 @@ CatalogEntry fillingVersionDisplayPolicy(const CatalogEntry& entry, const Catalo
     return makeCatalogEntry(std::move(filled));
 }
 
-CatalogEntry enrichedCatalogEntry(const CatalogEntry& entry, const std::vector<CatalogEntry>& entries,
-                                  bool homebrewOwned, bool limitsPackageManager,
+CatalogEntry enrichedCatalogEntry(const CatalogEntry& entry,
+                                  const std::vector<CatalogEntry>& entries, bool homebrewOwned,
+                                  bool limitsPackageManager,
                                   const CorroboratedArtifactsBuilder& corroboratedArtifacts) {
     if (entry.versionMetadata && entry.versionMetadata->obsidianReleaseState) {
         return entry;
@@ -223,8 +228,8 @@ CatalogEntry enrichedCatalogEntry(const CatalogEntry& entry, const std::vector<C
     CatalogEntry result = entry;
     if (entry.provider != Provider::homebrewCask) {
         if (const auto cask = matchingHomebrewCaskEntry(result, entries)) {
-            const auto channel =
-                homebrewOwned ? AppInventoryItem::UpdateChannel::homebrewCask : result.updateChannel;
+            const auto channel = homebrewOwned ? AppInventoryItem::UpdateChannel::homebrewCask
+                                               : result.updateChannel;
             result = overlaying(*cask, result, channel, limitsPackageManager);
         }
     }
@@ -248,9 +253,9 @@ CatalogEntry enrichedCatalogEntry(const CatalogEntry& entry, const std::vector<C
     if (notice != entries.end()) {
         policyOf(result).discontinuation = notice->updatePolicy->discontinuation;
     }
-    const auto withCandidate = std::find_if(entries.begin(), entries.end(), [](const CatalogEntry& e) {
-        return e.homebrewAdoptionCandidate.has_value();
-    });
+    const auto withCandidate =
+        std::find_if(entries.begin(), entries.end(),
+                     [](const CatalogEntry& e) { return e.homebrewAdoptionCandidate.has_value(); });
     if (withCandidate != entries.end()) {
         result.homebrewAdoptionCandidate =
             refreshedAdoptionCandidate(*withCandidate->homebrewAdoptionCandidate, entries);

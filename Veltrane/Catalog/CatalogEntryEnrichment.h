@@ -17,8 +17,8 @@ namespace veltrane {
 
 // The artifact list of an entry (`base`) that takes over the download a corroborating entry
 // (`witness`) names.
-using CorroboratedArtifactsBuilder =
-    std::function<std::vector<UpdateArtifact>(const CatalogEntry& witness, const CatalogEntry& base)>;
+using CorroboratedArtifactsBuilder = std::function<std::vector<UpdateArtifact>(
+    const CatalogEntry& witness, const CatalogEntry& base)>;
 
 // The first Homebrew cask entry of the list that names the same release as `entry`, else the
 // first cask entry; none without cask entries.
@@ -29,7 +29,8 @@ matchingHomebrewCaskEntry(const CatalogEntry& entry, const std::vector<CatalogEn
 // release asset (repository, file name and tag) that the Electron feed entry `entry` offers.
 // None when there is none or more than one.
 [[nodiscard]] std::optional<CatalogEntry>
-corroboratingGitHubReleaseEntry(const CatalogEntry& entry, const std::vector<CatalogEntry>& entries);
+corroboratingGitHubReleaseEntry(const CatalogEntry& entry,
+                                const std::vector<CatalogEntry>& entries);
 
 // `entry` with the download identity (URL, digest, notarization, expected identity and
 // confidences, publisher) of the corroborating entry and the given artifact list.
@@ -50,9 +51,9 @@ versionDisplayPolicySourceEntry(const std::vector<CatalogEntry>& entries);
 // Homebrew when a cask is laid under it; `limitsPackageManager` is passed to the overlay. An
 // empty `corroboratedArtifacts` leaves out the GitHub release corroboration, so no download
 // identity is taken over without its artifact list.
-[[nodiscard]] CatalogEntry enrichedCatalogEntry(const CatalogEntry& entry,
-                                                const std::vector<CatalogEntry>& entries,
-                                                bool homebrewOwned, bool limitsPackageManager,
-                                                const CorroboratedArtifactsBuilder& corroboratedArtifacts);
+[[nodiscard]] CatalogEntry
+enrichedCatalogEntry(const CatalogEntry& entry, const std::vector<CatalogEntry>& entries,
+                     bool homebrewOwned, bool limitsPackageManager,
+                     const CorroboratedArtifactsBuilder& corroboratedArtifacts);
 
 } // namespace veltrane

@@ -182,8 +182,8 @@ UpdateEvidence updateEvidence(const CatalogEntry& entry, const InstalledArtifact
                              entry.provider == Provider::homebrewCask;
     const bool extendsInstalled = latestVersionExtendsInstalledVersion(
         entry, artifact.installedVersion, artifact.installedBuild, caskContext);
-    const bool equivalent =
-        matchesInstalledByVersionEquivalence(entry, artifact.installedVersion, artifact.installedBuild);
+    const bool equivalent = matchesInstalledByVersionEquivalence(entry, artifact.installedVersion,
+                                                                 artifact.installedBuild);
     const ProviderStanding standing = providerStanding(entry);
 
     UpdateEvidence evidence;

@@ -163,17 +163,21 @@ CatalogEntry overlaying(const CatalogEntry& base, const CatalogEntry& overlay,
     } else if (sameRelease) {
         result.latestBuild = base.latestBuild;
     }
-    result.publicLatestVersion = firstPresent(overlay.publicLatestVersion, base.publicLatestVersion);
+    result.publicLatestVersion =
+        firstPresent(overlay.publicLatestVersion, base.publicLatestVersion);
     result.publicLatestBuild = firstPresent(overlay.publicLatestBuild, base.publicLatestBuild);
     result.versionMetadata = firstPresent(offeredVersionMetadata(overlay), base.versionMetadata);
     takeDownload(result, overlayHasDownload ? &overlay : sameRelease ? &base : nullptr);
     result.releaseNotesURL = firstPresent(overlay.releaseNotesURL, base.releaseNotesURL);
-    result.releaseNotesSummary = firstPresent(overlay.releaseNotesSummary, base.releaseNotesSummary);
+    result.releaseNotesSummary =
+        firstPresent(overlay.releaseNotesSummary, base.releaseNotesSummary);
     result.homepageURL = firstPresent(overlay.homepageURL, base.homepageURL);
     result.homebrewCaskToken = firstPresent(base.homebrewCaskToken, overlay.homebrewCaskToken);
-    result.homebrewCaskVersion = firstPresent(base.homebrewCaskVersion, overlay.homebrewCaskVersion);
+    result.homebrewCaskVersion =
+        firstPresent(base.homebrewCaskVersion, overlay.homebrewCaskVersion);
     result.homebrewCaskOutdated = base.homebrewCaskOutdated || overlay.homebrewCaskOutdated;
-    result.homebrewCaskAutoUpdates = base.homebrewCaskAutoUpdates || overlay.homebrewCaskAutoUpdates;
+    result.homebrewCaskAutoUpdates =
+        base.homebrewCaskAutoUpdates || overlay.homebrewCaskAutoUpdates;
     result.homebrewAdoptionCandidate =
         firstPresent(base.homebrewAdoptionCandidate, overlay.homebrewAdoptionCandidate);
     result.homebrewTapTrustRequirement =
@@ -194,12 +198,14 @@ CatalogEntry overlaying(const CatalogEntry& base, const CatalogEntry& overlay,
         base.confirmsHomebrewCaskInstallation || overlay.confirmsHomebrewCaskInstallation;
     result.hasLiveHomebrewCaskReceipt =
         base.hasLiveHomebrewCaskReceipt || overlay.hasLiveHomebrewCaskReceipt;
-    result.homebrewCaskApplicationArtifactPaths = sortedUniquePaths(
-        {&base.homebrewCaskApplicationArtifactPaths, &overlay.homebrewCaskApplicationArtifactPaths});
+    result.homebrewCaskApplicationArtifactPaths =
+        sortedUniquePaths({&base.homebrewCaskApplicationArtifactPaths,
+                           &overlay.homebrewCaskApplicationArtifactPaths});
     result.homebrewCaskHasApplicationArtifact =
         base.homebrewCaskHasApplicationArtifact || overlay.homebrewCaskHasApplicationArtifact;
     result.requiresHomebrewCaskInstallationConfirmation = false;
-    result.suppressesAppcastChecks = base.suppressesAppcastChecks || overlay.suppressesAppcastChecks;
+    result.suppressesAppcastChecks =
+        base.suppressesAppcastChecks || overlay.suppressesAppcastChecks;
     const auto chosenPolicy = firstPresent(overlay.updatePolicy, base.updatePolicy);
     result.updatePolicy = limitsPackageManager
                               ? packageManagerLimitedPolicy(base.bundleIdentifier, chosenPolicy)

@@ -78,9 +78,10 @@ applyPublisherReleaseSources(const std::vector<CatalogEntry>& entries,
 // and for those not built yet the safe answer (no entry kept, "row unchanged" for pre-filters, a
 // status of unknown, no ownership). Tests replace members with fakes.
 struct CatalogResolutionRules {
+    // Takes the copy's entries by value (the resolution moves them in) and returns them adjusted.
     using Filter = std::function<CatalogEntriesByKey(
         std::string_view bundleIdentifier, std::string_view installedPath,
-        AppInventoryItem::Source source, const CatalogEntriesByKey& entries)>;
+        AppInventoryItem::Source source, CatalogEntriesByKey entries)>;
 
     // Per-copy pre-filters, in the order the resolution runs them. Default: unchanged.
     Filter dropboxEntriesForCopy;

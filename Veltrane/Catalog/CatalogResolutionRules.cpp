@@ -16,24 +16,24 @@ namespace veltrane {
 namespace {
 
 CatalogEntriesByKey unchangedEntries(std::string_view, std::string_view, AppInventoryItem::Source,
-                                     const CatalogEntriesByKey& entries) {
+                                     CatalogEntriesByKey entries) {
     return entries;
 }
 
 CatalogEntriesByKey pythonLauncherEntriesForCopyRule(std::string_view bundleIdentifier,
                                                      std::string_view installedPath,
                                                      AppInventoryItem::Source source,
-                                                     const CatalogEntriesByKey& entries) {
+                                                     CatalogEntriesByKey entries) {
     if (!text::equalsIgnoringCase(bundleIdentifier, "org.python.PythonLauncher") ||
         source == AppInventoryItem::Source::appStore ||
         source == AppInventoryItem::Source::homebrew) {
         return entries;
     }
-    CatalogEntriesByKey adjusted = entries;
     const auto perCopy = entries.find(perCopyCatalogEntryKey(bundleIdentifier, installedPath));
-    adjusted[std::string(bundleIdentifier)] =
+    std::vector<CatalogEntry> list =
         perCopy == entries.end() ? std::vector<CatalogEntry>{} : perCopy->second;
-    return adjusted;
+    entries[std::string(bundleIdentifier)] = std::move(list);
+    return entries;
 }
 
 std::optional<std::string> normalizedTeam(const std::optional<std::string>& team) {

@@ -95,8 +95,8 @@ std::string decisionLogKey(const UpdateEvidence& evidence) {
 }
 
 bool versionClaimsMatch(const std::vector<std::optional<std::string>>& versions,
-                            const std::vector<std::optional<std::string>>& builds,
-                            const UpdateEvidence& evidence) {
+                        const std::vector<std::optional<std::string>>& builds,
+                        const UpdateEvidence& evidence) {
     const auto targetVersion = trimmedNonBlank(evidence.versionEvidence.marketingVersion
                                                    ? evidence.versionEvidence.marketingVersion
                                                    : evidence.latestVersion);
@@ -157,15 +157,15 @@ bool versionClaimsMatch(const std::vector<std::optional<std::string>>& versions,
 }
 
 bool evidenceClaimsMatch(const UpdateEvidence& candidate, const UpdateEvidence& target) {
-    return versionClaimsMatch(
-        {candidate.latestVersion, candidate.versionEvidence.marketingVersion,
-         candidate.versionEvidence.packageVersion},
-        {candidate.latestBuild, candidate.versionEvidence.applicationBuild}, target);
+    return versionClaimsMatch({candidate.latestVersion, candidate.versionEvidence.marketingVersion,
+                               candidate.versionEvidence.packageVersion},
+                              {candidate.latestBuild, candidate.versionEvidence.applicationBuild},
+                              target);
 }
 
 bool candidateVouchesForHomebrewClaim(const CatalogEvidenceCandidate& candidate,
-                                          const UpdateEvidence& target,
-                                          const std::set<std::string>& confirmedCaskTokens) {
+                                      const UpdateEvidence& target,
+                                      const std::set<std::string>& confirmedCaskTokens) {
     const UpdateEvidence& evidence = candidate.evidence;
     if (candidate.updateChannel == AppInventoryItem::UpdateChannel::homebrewCask &&
         evidence.claim == UpdateEvidence::Claim::updateAvailable &&
@@ -181,7 +181,7 @@ bool candidateVouchesForHomebrewClaim(const CatalogEvidenceCandidate& candidate,
         const auto token = trimmedNonBlank(entry.homebrewCaskToken);
         if (token && confirmedCaskTokens.contains(text::lowercased(*token))) {
             return versionClaimsMatch({entry.latestVersion, entry.homebrewCaskVersion},
-                                          {entry.latestBuild}, target);
+                                      {entry.latestBuild}, target);
         }
     }
     return false;

@@ -52,8 +52,9 @@ namespace veltrane {
 // Whether a candidate vouches for the Homebrew claim `evidence`: a confirmed, automatic cask
 // claim of an update that matches it, or a hosted cask-channel claim whose cask token (trimmed,
 // lower-cased) Homebrew confirms and whose versions match it.
-[[nodiscard]] bool candidateVouchesForHomebrewClaim(const CatalogEvidenceCandidate& candidate,
-                                                    const UpdateEvidence& evidence,
-                                                    const std::set<std::string>& confirmedCaskTokens);
+[[nodiscard]] bool
+candidateVouchesForHomebrewClaim(const CatalogEvidenceCandidate& candidate,
+                                 const UpdateEvidence& evidence,
+                                 const std::set<std::string>& confirmedCaskTokens);
 
 } // namespace veltrane

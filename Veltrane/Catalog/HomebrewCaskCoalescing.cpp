@@ -96,8 +96,9 @@ bool sameToken(const CatalogEntry& a, const CatalogEntry& b) {
 // The cask that describes the installation: confirmed and not offering a download first.
 const CatalogEntry* referenceCask(const std::vector<const CatalogEntry*>& casks) {
     const auto find = [&](auto predicate) -> const CatalogEntry* {
-        const auto found = std::find_if(casks.begin(), casks.end(),
-                                        [&](const CatalogEntry* entry) { return predicate(*entry); });
+        const auto found = std::find_if(casks.begin(), casks.end(), [&](const CatalogEntry* entry) {
+            return predicate(*entry);
+        });
         return found == casks.end() ? nullptr : *found;
     };
     const auto hasVersion = [](const CatalogEntry& e) { return e.homebrewCaskVersion.has_value(); };
@@ -149,8 +150,8 @@ const CatalogEntry* bestReleaseAmong(const std::vector<const CatalogEntry*>& ent
 const CatalogEntry* policySource(const std::vector<CatalogEntry>& entries) {
     const CatalogEntry* source = nullptr;
     for (const auto& entry : entries) {
-        if (entry.updatePolicy &&
-            (source == nullptr || enrichmentRank(entry.provider) < enrichmentRank(source->provider))) {
+        if (entry.updatePolicy && (source == nullptr || enrichmentRank(entry.provider) <
+                                                            enrichmentRank(source->provider))) {
             source = &entry;
         }
     }
@@ -182,15 +183,15 @@ bool isPrereleaseHomebrewCaskEntry(const CatalogEntry& entry) {
             context = context ? *context + " " + *part : *part;
         }
     }
-    return isPrereleaseChannel(inferReleaseChannel(
-        version ? std::optional<std::string_view>(*version) : std::nullopt,
-        context ? std::optional<std::string_view>(*context) : std::nullopt, std::nullopt,
-        AppReleaseChannel::unknown));
+    return isPrereleaseChannel(
+        inferReleaseChannel(version ? std::optional<std::string_view>(*version) : std::nullopt,
+                            context ? std::optional<std::string_view>(*context) : std::nullopt,
+                            std::nullopt, AppReleaseChannel::unknown));
 }
 
-std::vector<CatalogEntry>
-removingInapplicablePrereleaseCasks(const std::vector<CatalogEntry>& entries,
-                                    const InstalledArtifact& installed, bool includesBetaUpdates) {
+std::vector<CatalogEntry> removingInapplicablePrereleaseCasks(std::vector<CatalogEntry> entries,
+                                                              const InstalledArtifact& installed,
+                                                              bool includesBetaUpdates) {
     std::vector<const CatalogEntry*> prereleases;
     for (const auto& entry : entries) {
         if (isPrereleaseHomebrewCaskEntry(entry)) {
@@ -211,15 +212,11 @@ removingInapplicablePrereleaseCasks(const std::vector<CatalogEntry>& entries,
         })) {
         return entries;
     }
-    std::vector<CatalogEntry> kept;
-    kept.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (!isPrereleaseHomebrewCaskEntry(entry) ||
-            (includesBetaUpdates && isOfferedBetaCask(entry))) {
-            kept.push_back(entry);
-        }
-    }
-    return kept;
+    std::erase_if(entries, [&](const CatalogEntry& entry) {
+        return isPrereleaseHomebrewCaskEntry(entry) &&
+               !(includesBetaUpdates && isOfferedBetaCask(entry));
+    });
+    return entries;
 }
 
 int evidenceCompleteness(const CatalogEntry& entry) {
@@ -267,10 +264,9 @@ std::optional<CatalogEntry> coalescedHomebrewCaskEntry(const std::vector<Catalog
                                   : reference != nullptr ? *reference
                                                          : *casks.front();
 
-    const bool betaPath =
-        includesBetaUpdates && isPrereleaseHomebrewCaskEntry(primary) &&
-        !(reference != nullptr && reference->confirmsHomebrewCaskInstallation &&
-          sameToken(*reference, primary));
+    const bool betaPath = includesBetaUpdates && isPrereleaseHomebrewCaskEntry(primary) &&
+                          !(reference != nullptr && reference->confirmsHomebrewCaskInstallation &&
+                            sameToken(*reference, primary));
     std::vector<const CatalogEntry*> group;
     bool assisted = false;
     if (betaPath) {
@@ -322,8 +318,8 @@ std::optional<CatalogEntry> coalescedHomebrewCaskEntry(const std::vector<Catalog
     if (betaPath) {
         coalesced.homebrewCaskToken = primary.homebrewCaskToken;
     } else {
-        coalesced.homebrewCaskToken = firstPresent(
-            fromReference(&CatalogEntry::homebrewCaskToken), primary.homebrewCaskToken);
+        coalesced.homebrewCaskToken = firstPresent(fromReference(&CatalogEntry::homebrewCaskToken),
+                                                   primary.homebrewCaskToken);
         coalesced.homebrewCaskVersion = firstPresent(
             fromReference(&CatalogEntry::homebrewCaskVersion), primary.homebrewCaskVersion);
     }

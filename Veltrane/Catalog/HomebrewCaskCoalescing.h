@@ -20,7 +20,7 @@ namespace veltrane {
 // a confirmed prerelease cask names the installed version. With `includesBetaUpdates`, an
 // "@beta" cask offering an https download stays. The order is kept.
 [[nodiscard]] std::vector<CatalogEntry>
-removingInapplicablePrereleaseCasks(const std::vector<CatalogEntry>& entries,
+removingInapplicablePrereleaseCasks(std::vector<CatalogEntry> entries,
                                     const InstalledArtifact& installed, bool includesBetaUpdates);
 
 // How many of download URL, checksum, homepage, latest build and latest version the entry has.
@@ -32,7 +32,8 @@ removingInapplicablePrereleaseCasks(const std::vector<CatalogEntry>& entries,
 
 // Among the entries that are outdated or have a download, homepage or build, the first that no
 // other precedes. None when no entry qualifies.
-[[nodiscard]] std::optional<CatalogEntry> bestReleaseEntry(const std::vector<CatalogEntry>& entries);
+[[nodiscard]] std::optional<CatalogEntry>
+bestReleaseEntry(const std::vector<CatalogEntry>& entries);
 
 // One cask entry built from all Homebrew cask provider entries of the list: the best release
 // (else the installed cask, else the first) with the Homebrew facts of every cask and the update

@@ -1,6 +1,7 @@
+#include "Veltrane/Catalog/AppStoreEvidenceEntry.h"
+
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/AppStoreEvidenceEntry.h"
 #include "Veltrane/Model/ReleaseNotesMarkdown.h"
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
@@ -51,7 +52,8 @@ TEST_F(AppStoreEvidenceFixture, OfferIsCompletedFromTheLookupEntry) {
     EXPECT_EQ(merged->updateDownloadURL, offer.updateDownloadURL);
     EXPECT_EQ(merged->name, "Example");
     EXPECT_EQ(merged->homepageURL, lookup.homepageURL);
-    EXPECT_EQ(merged->releaseNotesSummary, ReleaseNotesMarkdown::plainText(lookup.releaseNotesSummary));
+    EXPECT_EQ(merged->releaseNotesSummary,
+              ReleaseNotesMarkdown::plainText(lookup.releaseNotesSummary));
     EXPECT_TRUE(merged->confirmsHomebrewCaskInstallation);
     EXPECT_EQ(merged->publicLatestVersion, std::nullopt);
     EXPECT_EQ(merged->homebrewAdoptionCandidate, std::nullopt);
@@ -65,7 +67,8 @@ TEST_F(AppStoreEvidenceFixture, LookupAloneKeepsItsReleaseButNoDownload) {
     EXPECT_EQ(reduced->provider, Provider::appStore);
     EXPECT_EQ(reduced->latestVersion, "3.0");
     EXPECT_EQ(reduced->latestBuild, "300");
-    EXPECT_EQ(reduced->releaseNotesSummary, ReleaseNotesMarkdown::plainText(lookup.releaseNotesSummary));
+    EXPECT_EQ(reduced->releaseNotesSummary,
+              ReleaseNotesMarkdown::plainText(lookup.releaseNotesSummary));
     EXPECT_EQ(reduced->updateDownloadURL, std::nullopt);
     EXPECT_EQ(reduced->expectedUpdateSHA256, std::nullopt);
     EXPECT_TRUE(reduced->updateArtifacts.empty());

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CatalogEntryEnrichment.h"
+
+#include <gtest/gtest.h>
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
 
@@ -105,8 +105,9 @@ TEST_F(CorroborationFixture, OneHostedReleaseOfTheSameAssetCorroborates) {
     EXPECT_FALSE(result.requiresTeamIdentifierConfirmation);
 
     // Without the artifact list builder no download identity is taken over.
-    EXPECT_EQ(enrichedCatalogEntry(electron, {electron, hosted}, false, false, {}).updateDownloadURL,
-              electron.updateDownloadURL);
+    EXPECT_EQ(
+        enrichedCatalogEntry(electron, {electron, hosted}, false, false, {}).updateDownloadURL,
+        electron.updateDownloadURL);
 
     // Two witnesses give none.
     EXPECT_EQ(witness({hosted, hosted}), std::nullopt);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CatalogEntryEvidence.h"
+
+#include <gtest/gtest.h>
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
 
@@ -20,8 +20,8 @@ using testing::catalogEntry;
 InstalledArtifact installed(std::string_view version, std::string_view build = "") {
     return InstalledArtifact::fromValues(
         "item", "/Applications/App.app",
-        InstalledApplicationIdentity{"com.example.app", "direct", {}, {}},
-        std::set<std::string>{}, version, build);
+        InstalledApplicationIdentity{"com.example.app", "direct", {}, {}}, std::set<std::string>{},
+        version, build);
 }
 
 TEST(CatalogEntryEvidenceTest, LatestVersionExtendsOnlyADottedInstalledVersion) {
@@ -35,7 +35,7 @@ TEST(CatalogEntryEvidenceTest, LatestVersionExtendsOnlyADottedInstalledVersion) 
         {"2.4.1.1093", "2.4.1", "", true},
         {"2.4.1.1093", "2.4.1", "2.4.1", true},
         {"2.4.1.beta", "2.4.1", "", false},
-        {"2.4.1093", "2.4", "", false},        // two parts never qualify
+        {"2.4.1093", "2.4", "", false},         // two parts never qualify
         {"2.4.1.1093", "2.4.1", "1093", false}, // a differing build stops the rule
         {"2.4.1.", "2.4.1", "", false},
         {"2.4.10", "2.4.1", "", false},
@@ -72,7 +72,8 @@ TEST(CatalogEntryEvidenceTest, EvidenceIdentifierPrefersTheCaskToken) {
     EXPECT_EQ(evidenceIdentifier(cask), "Homebrew Cask:app");
     cask.homebrewCaskToken.reset();
     EXPECT_EQ(evidenceIdentifier(cask), "Homebrew Cask:com.example.expected");
-    EXPECT_EQ(evidenceIdentifier(catalogEntry(Provider::hosted)), "Veltrane Catalog:com.example.app");
+    EXPECT_EQ(evidenceIdentifier(catalogEntry(Provider::hosted)),
+              "Veltrane Catalog:com.example.app");
 }
 
 TEST(CatalogEntryEvidenceTest, ArtifactAssuranceNeedsOwnershipNotarizationAndDigest) {
@@ -90,10 +91,12 @@ TEST(CatalogEntryEvidenceTest, ArtifactAssuranceNeedsOwnershipNotarizationAndDig
     entry.updateDownloadURL.reset();
     EXPECT_EQ(artifactAssurance(entry, Ownership::confirmed), Assurance::none);
 
-    EXPECT_EQ(artifactAssurance(caskCatalogEntry("app"), Ownership::confirmed), Assurance::automatic);
-    EXPECT_EQ(artifactAssurance(caskCatalogEntry("app"), Ownership::discovery), Assurance::none);
-    EXPECT_EQ(artifactAssurance(catalogEntry(Provider::appStoreAvailableUpdate), Ownership::discovery),
+    EXPECT_EQ(artifactAssurance(caskCatalogEntry("app"), Ownership::confirmed),
               Assurance::automatic);
+    EXPECT_EQ(artifactAssurance(caskCatalogEntry("app"), Ownership::discovery), Assurance::none);
+    EXPECT_EQ(
+        artifactAssurance(catalogEntry(Provider::appStoreAvailableUpdate), Ownership::discovery),
+        Assurance::automatic);
 }
 
 TEST(CatalogEntryEvidenceTest, ClaimsFollowTheStatus) {
@@ -114,8 +117,8 @@ TEST(CatalogEntryEvidenceTest, ClaimsFollowTheStatus) {
 TEST(CatalogEntryEvidenceTest, BuildSuffixAndEquivalenceChooseTheReason) {
     CatalogEntry cask = caskCatalogEntry("app", "2.4.1.1093", "99");
     cask.homebrewCaskAutoUpdates = true;
-    const auto suffix = updateEvidence(cask, installed("2.4.1"), Channel::homebrewCask,
-                                       Status::updateAvailable);
+    const auto suffix =
+        updateEvidence(cask, installed("2.4.1"), Channel::homebrewCask, Status::updateAvailable);
     EXPECT_EQ(suffix.reasonCode, Reason::packageRevisionOnly);
     EXPECT_EQ(suffix.latestVersion, "2.4.1");
     EXPECT_EQ(suffix.latestBuild, std::nullopt);
@@ -124,13 +127,13 @@ TEST(CatalogEntryEvidenceTest, BuildSuffixAndEquivalenceChooseTheReason) {
 
     CatalogEntry hosted = catalogEntry(Provider::hosted, "7.0");
     hosted.versionEquivalences = {{"69", "7.0"}};
-    EXPECT_EQ(updateEvidence(hosted, installed("6.9", "69"), Channel::direct, Status::current)
-                  .reasonCode,
-              Reason::catalogVersionEquivalence);
-    EXPECT_EQ(updateEvidence(hosted, installed("6.9", "69"), Channel::direct,
-                             Status::updateAvailable)
-                  .reasonCode,
-              Reason::catalogMarketingVersion);
+    EXPECT_EQ(
+        updateEvidence(hosted, installed("6.9", "69"), Channel::direct, Status::current).reasonCode,
+        Reason::catalogVersionEquivalence);
+    EXPECT_EQ(
+        updateEvidence(hosted, installed("6.9", "69"), Channel::direct, Status::updateAvailable)
+            .reasonCode,
+        Reason::catalogMarketingVersion);
 
     // A Homebrew-channel item reads the package version from another provider's entry too.
     hosted.homebrewCaskVersion = " 7.0,12 ";

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CatalogEntryOverlay.h"
+
+#include <gtest/gtest.h>
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
 
@@ -20,11 +20,16 @@ TEST(CatalogEntryOverlayTest, ProviderRanksFollowTheirTwoOrders) {
         int display;
     };
     const Case cases[] = {
-        {Provider::hosted, 0, 3},       {Provider::curated, 1, 4},
-        {Provider::homebrewCask, 2, 0}, {Provider::maxon, 3, 1},
-        {Provider::warp, 3, 1},         {Provider::tauri, 4, 2},
-        {Provider::electron, 5, 5},     {Provider::mozilla, 6, 6},
-        {Provider::githubProvenance, 7, 7}, {Provider::appStoreAvailableUpdate, 8, 8},
+        {Provider::hosted, 0, 3},
+        {Provider::curated, 1, 4},
+        {Provider::homebrewCask, 2, 0},
+        {Provider::maxon, 3, 1},
+        {Provider::warp, 3, 1},
+        {Provider::tauri, 4, 2},
+        {Provider::electron, 5, 5},
+        {Provider::mozilla, 6, 6},
+        {Provider::githubProvenance, 7, 7},
+        {Provider::appStoreAvailableUpdate, 8, 8},
         {Provider::appStore, 9, 9},
     };
     for (const auto& c : cases) {
@@ -136,7 +141,8 @@ TEST_F(OverlayFixture, PackageManagerLimitBuildsOnTheEffectivePolicy) {
     const CatalogEntry limited = overlaying(base, overlay, Channel::direct, true);
     ASSERT_TRUE(limited.updatePolicy);
     EXPECT_EQ(limited.updatePolicy->management, CatalogUpdatePolicy::Management::vendorManaged);
-    EXPECT_EQ(limited.updatePolicy->vendorAction, CatalogUpdatePolicy::VendorAction::openApplication);
+    EXPECT_EQ(limited.updatePolicy->vendorAction,
+              CatalogUpdatePolicy::VendorAction::openApplication);
     EXPECT_TRUE(limited.updatePolicy->packageManagerCannotInstallAdvertisedVersion);
 
     CatalogUpdatePolicy overlayPolicy;

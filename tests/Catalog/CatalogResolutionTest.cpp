@@ -1,6 +1,7 @@
+#include "Veltrane/Catalog/CatalogResolution.h"
+
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/CatalogResolution.h"
 #include "Veltrane/Catalog/CatalogVersionClaims.h"
 #include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 
@@ -165,7 +166,8 @@ TEST(CatalogResolutionTest, ConfirmedCaskInstallationIsPresentedAsOneCoalescedCa
 
 TEST(CatalogResolutionTest, AppStoreCopyIsJudgedByItsOfferAlone) {
     Fixture fixture;
-    fixture.resolver.rules.appStoreCatalogEntry = CatalogResolutionRules::defaults().appStoreCatalogEntry;
+    fixture.resolver.rules.appStoreCatalogEntry =
+        CatalogResolutionRules::defaults().appStoreCatalogEntry;
     const std::string id = "com.example.App";
     CatalogEntry offer = entryFor(id, Provider::appStoreAvailableUpdate, Channel::appStore, "3.0");
     CatalogEntry lookup = entryFor(id, Provider::appStore, Channel::appStore, "2.0");
@@ -257,7 +259,8 @@ TEST(CatalogResolutionTest, Boom3DModuleDecidesADirectCopyByItsPerCopyEntries) {
     const std::string path = "/Applications/Boom 3D.app";
     const CatalogEntriesByKey entries = {
         {id, {entryFor(id, Provider::curated, Channel::direct, "1.0")}},
-        {perCopyCatalogEntryKey(id, path), {entryFor(id, Provider::curated, Channel::direct, "3.0")}},
+        {perCopyCatalogEntryKey(id, path),
+         {entryFor(id, Provider::curated, Channel::direct, "3.0")}},
     };
     const auto direct = fixture.resolve(id, Source::direct, entries, path);
     ASSERT_TRUE(direct.catalogEntry);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/CatalogVersionClaims.h"
+
+#include <gtest/gtest.h>
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
 

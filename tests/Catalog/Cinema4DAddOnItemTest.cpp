@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/Cinema4DAddOnItem.h"
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {

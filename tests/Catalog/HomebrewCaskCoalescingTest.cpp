@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Veltrane/Catalog/HomebrewCaskCoalescing.h"
+
+#include <gtest/gtest.h>
 
 #include "tests/Catalog/CatalogEntryTestSupport.h"
 
@@ -14,10 +14,10 @@ using testing::catalogEntry;
 using testing::webURL;
 
 InstalledArtifact installed(std::string_view version, std::string_view build = "") {
-    return InstalledArtifact::fromValues("item", "/Applications/App.app",
-                                         InstalledApplicationIdentity{"com.example.app", "direct",
-                                                                      {}, {}},
-                                         std::set<std::string>{}, version, build);
+    return InstalledArtifact::fromValues(
+        "item", "/Applications/App.app",
+        InstalledApplicationIdentity{"com.example.app", "direct", {}, {}}, std::set<std::string>{},
+        version, build);
 }
 
 std::vector<std::string> tokens(const std::vector<CatalogEntry>& entries) {
@@ -54,7 +54,9 @@ struct PrereleaseRemovalFixture : ::testing::Test {
         confirmedBeta.homebrewCaskVersion = "2.1,123";
         offeredBeta.updateDownloadURL = webURL("https://example.com/app-2.2.zip");
     }
-    std::vector<CatalogEntry> list() const { return {stable, confirmedBeta, offeredBeta, bareBeta}; }
+    std::vector<CatalogEntry> list() const {
+        return {stable, confirmedBeta, offeredBeta, bareBeta};
+    }
 };
 
 TEST_F(PrereleaseRemovalFixture, KeptWhenTheInstalledCopyIsThePrerelease) {
@@ -135,9 +137,9 @@ TEST(HomebrewCaskCoalescingTest, OffTheBetaPathTheCasksPoolTheirHomebrewFacts) {
         coalescedHomebrewCaskEntry({confirmed, hosted, outdated, candidateCarrier}, true);
     ASSERT_TRUE(coalesced);
     EXPECT_EQ(coalesced->provider, Provider::homebrewCask);
-    EXPECT_EQ(coalesced->latestVersion, "2.1");                 // the best release
+    EXPECT_EQ(coalesced->latestVersion, "2.1"); // the best release
     EXPECT_EQ(coalesced->updateDownloadURL, outdated.updateDownloadURL);
-    EXPECT_EQ(coalesced->homebrewCaskToken, "app");             // the installed cask
+    EXPECT_EQ(coalesced->homebrewCaskToken, "app"); // the installed cask
     EXPECT_EQ(coalesced->homebrewCaskVersion, "2.0");
     EXPECT_TRUE(coalesced->confirmsHomebrewCaskInstallation);
     EXPECT_TRUE(coalesced->homebrewCaskOutdated);

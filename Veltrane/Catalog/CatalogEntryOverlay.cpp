@@ -42,7 +42,7 @@ CatalogUpdatePolicy packageManagerLimitedPolicy(const std::string& bundleIdentif
 }
 
 // Copies the download identity (URL, digest, artifacts, install flags, notarization, publisher)
-// of `source`, or clears it when there is no source.
+// of `source`; without a source the result keeps the empty download it was built with.
 void takeDownload(CatalogEntry& result, const CatalogEntry* source) {
     if (source == nullptr) {
         return; // `result` starts without a download
@@ -56,70 +56,52 @@ void takeDownload(CatalogEntry& result, const CatalogEntry* source) {
     result.updatePublisherIdentity = source->updatePublisherIdentity;
 }
 
+// Both orders of a provider: the enrichment search's and the display policy's.
+struct ProviderRanks {
+    int enrichment;
+    int display;
+};
+
+ProviderRanks providerRanks(Provider provider) {
+    switch (provider) {
+    case Provider::hosted:
+        return {0, 3};
+    case Provider::curated:
+        return {1, 4};
+    case Provider::homebrewCask:
+        return {2, 0};
+    case Provider::maxon:
+    case Provider::zeroTier:
+    case Provider::google:
+    case Provider::microsoft:
+    case Provider::samsung:
+    case Provider::blackmagic:
+    case Provider::warp:
+        return {3, 1};
+    case Provider::tauri:
+        return {4, 2};
+    case Provider::electron:
+        return {5, 5};
+    case Provider::mozilla:
+        return {6, 6};
+    case Provider::githubProvenance:
+        return {7, 7};
+    case Provider::appStoreAvailableUpdate:
+        return {8, 8};
+    case Provider::appStore:
+        return {9, 9};
+    }
+    return {9, 9};
+}
+
 } // namespace
 
 int enrichmentRank(Provider provider) {
-    switch (provider) {
-    case Provider::hosted:
-        return 0;
-    case Provider::curated:
-        return 1;
-    case Provider::homebrewCask:
-        return 2;
-    case Provider::maxon:
-    case Provider::zeroTier:
-    case Provider::google:
-    case Provider::microsoft:
-    case Provider::samsung:
-    case Provider::blackmagic:
-    case Provider::warp:
-        return 3;
-    case Provider::tauri:
-        return 4;
-    case Provider::electron:
-        return 5;
-    case Provider::mozilla:
-        return 6;
-    case Provider::githubProvenance:
-        return 7;
-    case Provider::appStoreAvailableUpdate:
-        return 8;
-    case Provider::appStore:
-        return 9;
-    }
-    return 9;
+    return providerRanks(provider).enrichment;
 }
 
 int displayPolicyRank(Provider provider) {
-    switch (provider) {
-    case Provider::homebrewCask:
-        return 0;
-    case Provider::maxon:
-    case Provider::zeroTier:
-    case Provider::google:
-    case Provider::microsoft:
-    case Provider::samsung:
-    case Provider::blackmagic:
-    case Provider::warp:
-        return 1;
-    case Provider::tauri:
-        return 2;
-    case Provider::hosted:
-        return 3;
-    case Provider::curated:
-        return 4;
-    case Provider::electron:
-        return 5;
-    case Provider::mozilla:
-        return 6;
-    case Provider::githubProvenance:
-        return 7;
-    case Provider::appStoreAvailableUpdate:
-        return 8;
-    case Provider::appStore:
-        return 9;
-    }
-    return 9;
+    return providerRanks(provider).display;
 }
 
 bool denotesSameRelease(const CatalogEntry& cask, const CatalogEntry& other) {

@@ -5,6 +5,7 @@
 
 #include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 #include "Veltrane/Catalog/VendorReleaseRules.h"
+#include "Veltrane/Catalog/Cinema4DAddOnItem.h"
 #include "Veltrane/Packages/CargoPackageSource.h"
 #include "Veltrane/Packages/ComposerGlobalPackageSource.h"
 #include "Veltrane/Packages/GoPackageSource.h"
@@ -14,6 +15,7 @@
 #include "Veltrane/Scanning/ScanProviderTasks.h"
 #include "Veltrane/Scanning/ScannerDefaults.h"
 #include "Veltrane/Services/HostArchitecture.h"
+#include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/Text.h"
 #include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 #include "Veltrane/Vendors/Parsec/ParsecPublisherRules.h"
@@ -35,6 +37,7 @@ constexpr std::string_view fxFactoryTeamIdentifierName = "fxFactory.teamIdentifi
 constexpr std::string_view obsidianTeamIdentifierName = "obsidian.teamIdentifier";
 constexpr std::string_view boom3DTeamIdentifierName = "boom3D.teamIdentifier";
 constexpr std::string_view microsoftTeamIdentifierName = "microsoft.teamIdentifier";
+constexpr std::string_view adobeCinema4DGuideURLName = "adobe.cinema4DAfterEffectsGuideURL";
 
 const HostFacts& hostOf(const CompositionInputs& inputs) {
     if (inputs.host != nullptr) {
@@ -88,6 +91,9 @@ composeCatalogResolver(const CompositionInputs& inputs, const ScanContext& conte
     resolver->rules.isHostedTeamsReleaseEntry =
         [team = inputs.deployment.textOrEmpty(microsoftTeamIdentifierName)](
             const CatalogEntry& entry) { return isHostedTeamsReleaseEntry(entry, team); };
+    if (inputs.defaults != nullptr) {
+        resolver->includesBetaUpdates = defaultIncludesBetaUpdates(*inputs.defaults);
+    }
     return resolver;
 }
 
@@ -156,6 +162,16 @@ void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
     rules.adobeTeamIdentifier = deployment.textOrEmpty(adobeTeamIdentifierName);
     rules.maxonTeamIdentifier = deployment.textOrEmpty(maxonTeamIdentifierName);
     rules.zeroTierTeamIdentifier = deployment.textOrEmpty(zeroTierTeamIdentifierName);
+    std::optional<URL> guide;
+    if (const auto text = deployment.text(adobeCinema4DGuideURLName)) {
+        guide = URL::fromString(*text);
+        if (guide && !isSecureWebURL(*guide)) {
+            guide.reset();
+        }
+    }
+    rules.makeCinema4DAfterEffectsAddOnItem = [guide](const AppInventoryItem& item) {
+        return makeCinema4DAfterEffectsAddOnItem(item, guide);
+    };
 }
 
 } // namespace
@@ -173,6 +189,7 @@ const std::set<std::string, std::less<>>& deploymentSettingNames() {
             std::string(dockerDownloadHostName),       std::string(fxFactoryTeamIdentifierName),
             std::string(obsidianTeamIdentifierName),   std::string(boom3DTeamIdentifierName),
             std::string(microsoftTeamIdentifierName),
+            std::string(dockerDownloadHostName),       std::string(adobeCinema4DGuideURLName),
         };
         const auto publishers = composePublisherRules(DeploymentSettings{});
         for (const auto& module : publishers->all()) {
@@ -263,6 +280,8 @@ std::vector<CompositionSlot> compositionSlots(const ProductComposition& product)
     add("scanner.workspace", static_cast<bool>(scanner.workspace));
     add("scanner.context.log", scanner.context.log != nullptr);
     add("scanner.includesBetaUpdates", static_cast<bool>(scanner.includesBetaUpdates));
+    add("resolver.includesBetaUpdates",
+        product.catalogResolver && static_cast<bool>(product.catalogResolver->includesBetaUpdates));
     add("scanner.additionalRootsProvider", static_cast<bool>(scanner.additionalRootsProvider));
     add("scanner.oneDriveProductionFeedEligibility",
         static_cast<bool>(scanner.oneDriveProductionFeedEligibility));

@@ -1,5 +1,6 @@
 #include "Veltrane/Catalog/CatalogEntry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Veltrane/Model/ReleaseNotesMarkdown.h"
@@ -34,6 +35,15 @@ CatalogItemSupport decodeJSON(const JSONReader& reader, std::type_identity<Catal
         .payload = reader.optionalField<CatalogPackagePayload>("payload"),
         .androidStudio = reader.optionalField<AndroidStudioComponentSources>("androidStudio"),
     };
+}
+
+bool CatalogItemSupport::supportsComponent() const {
+    constexpr std::string_view component = "component";
+    const auto known = [&](const std::string& kind) {
+        return kind == "application" || kind == "audio_plugin" || kind == component;
+    };
+    return std::find(kinds.begin(), kinds.end(), component) != kinds.end() &&
+           std::all_of(kinds.begin(), kinds.end(), known);
 }
 
 CatalogEntry makeCatalogEntry(CatalogEntry fields) {

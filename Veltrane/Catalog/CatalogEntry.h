@@ -49,6 +49,10 @@ struct CatalogItemSupport {
     std::optional<CatalogPackagePayload> payload;
     std::optional<AndroidStudioComponentSources> androidStudio;
 
+    // Covers components, and only kinds this client knows ("application", "audio_plugin",
+    // "component"): a record that also names a kind unknown here is not trusted for components.
+    [[nodiscard]] bool supportsComponent() const;
+
     bool operator==(const CatalogItemSupport&) const = default;
 };
 

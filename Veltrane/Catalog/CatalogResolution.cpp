@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Catalog/CatalogEntryOverlay.h"
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
+#include "Veltrane/Catalog/HomebrewCaskCoalescing.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Services/BundlePaths.h"
 #include "Veltrane/Services/URLSafety.h"
@@ -11,7 +14,6 @@
 #include "Veltrane/Support/PathResolution.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
-#include "Veltrane/Support/ExpectedDigest.h"
 #include "Veltrane/Vendors/Adobe/AdobeRules.h"
 #include "Veltrane/Vendors/Microsoft/MicrosoftRules.h"
 
@@ -64,6 +66,13 @@ bool isCaskProvider(const CatalogEntry& entry) {
 bool isConfirmedCaskReceipt(const CatalogEntry& entry) {
     return entry.updateChannel == Channel::homebrewCask && entry.homebrewCaskToken &&
            entry.confirmsHomebrewCaskInstallation;
+}
+
+// Drops in place the entries `keep` refuses; entries are large, so owned lists are never copied
+// to be filtered.
+template <typename Predicate>
+void keepOnly(std::vector<CatalogEntry>& entries, Predicate keep) {
+    std::erase_if(entries, [&](const CatalogEntry& entry) { return !keep(entry); });
 }
 
 template <typename Predicate>
@@ -277,7 +286,7 @@ std::vector<CatalogEntry>
 CatalogResolver::applicableCatalogEntries(const std::string& bundleIdentifier,
                                           const std::optional<std::string>& teamIdentifier,
                                           const CatalogEntriesByKey& entries) const {
-    const auto kept = filtered(listOrEmpty(entries, bundleIdentifier), [&](const CatalogEntry& e) {
+    auto kept = filtered(listOrEmpty(entries, bundleIdentifier), [&](const CatalogEntry& e) {
         return rules.entryAcceptsInstalledIdentity(e, bundleIdentifier, teamIdentifier);
     });
     std::set<std::string> vouched;
@@ -286,13 +295,14 @@ CatalogResolver::applicableCatalogEntries(const std::string& bundleIdentifier,
             vouched.insert(std::move(*token));
         }
     }
-    return filtered(kept, [&](const CatalogEntry& entry) {
+    keepOnly(kept, [&](const CatalogEntry& entry) {
         if (!entry.requiresHomebrewCaskInstallationConfirmation) {
             return true;
         }
         const auto token = trimmedNonBlank(entry.homebrewCaskToken);
         return isCaskProvider(entry) && token && vouched.contains(text::lowercased(*token));
     });
+    return kept;
 }
 
 std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
@@ -320,7 +330,7 @@ std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
     case Source::homebrew:
         break;
     }
-    list = filtered(list, [](const CatalogEntry& entry) {
+    keepOnly(list, [](const CatalogEntry& entry) {
         if (entry.provider == Provider::appStore ||
             entry.provider == Provider::appStoreAvailableUpdate) {
             return false;
@@ -334,20 +344,20 @@ std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
         list.clear();
     }
     if (appcastURL && std::none_of(list.begin(), list.end(), isConfirmedCaskReceipt)) {
-        list = filtered(list, [](const CatalogEntry& entry) {
+        keepOnly(list, [](const CatalogEntry& entry) {
             return !(isCaskProvider(entry) && !entry.homebrewCaskAutoUpdates);
         });
     }
-    list = rules.removingInapplicablePrereleaseCasks(list, artifact);
+    const bool betaUpdates = includesBetaUpdates && includesBetaUpdates();
+    list = removingInapplicablePrereleaseCasks(std::move(list), artifact, betaUpdates);
     list = rules.microsoftAutoUpdateHomebrewEntries(list, bundleIdentifier);
 
-    std::vector<CatalogEntry> split =
-        filtered(list, [](const CatalogEntry& entry) { return !isCaskProvider(entry); });
-    const std::optional<CatalogEntry> coalesced = rules.coalescedHomebrewCaskEntry(list);
+    const std::optional<CatalogEntry> coalesced =
+        rules.coalescedHomebrewCaskEntry(list, betaUpdates);
+    std::erase_if(list, isCaskProvider);
     if (coalesced) {
-        split.push_back(*coalesced);
+        list.push_back(*coalesced);
     }
-    list = std::move(split);
 
     if (coalesced && coalesced->updateChannel == Channel::direct && coalesced->updatePolicy &&
         coalesced->updatePolicy->packageManagerCannotInstallAdvertisedVersion &&
@@ -356,7 +366,7 @@ std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
         const std::string& betaToken = *coalesced->homebrewCaskToken;
         const std::string baseToken = betaToken.substr(0, betaToken.size() - betaCaskSuffix.size());
         const std::string& betaVersion = *coalesced->latestVersion;
-        list = filtered(list, [&](const CatalogEntry& entry) {
+        keepOnly(list, [&](const CatalogEntry& entry) {
             if (entry.homebrewCaskToken != std::optional<std::string>(baseToken)) {
                 return true;
             }
@@ -371,7 +381,7 @@ std::vector<CatalogEntry> CatalogResolver::eligibleCatalogEntries(
         });
     }
     if (googleProductIdentifier) {
-        list = filtered(list, [](const CatalogEntry& entry) {
+        keepOnly(list, [](const CatalogEntry& entry) {
             return !(isCaskProvider(entry) && !entry.confirmsHomebrewCaskInstallation);
         });
     }
@@ -533,10 +543,10 @@ bool CatalogResolver::establishesHomebrewOwnership(
         const UpdateEvidence& evidence = candidate.evidence;
         if (rules.isGoogleChromeCatalogEntry(candidate.catalogEntry) &&
             evidence.claim == UpdateEvidence::Claim::updateAvailable &&
-            rules.versionClaimsMatch(
-                {evidence.latestVersion, evidence.versionEvidence.marketingVersion,
-                 evidence.versionEvidence.packageVersion},
-                {evidence.latestBuild, evidence.versionEvidence.applicationBuild}, *selected)) {
+            versionClaimsMatch({evidence.latestVersion, evidence.versionEvidence.marketingVersion,
+                                evidence.versionEvidence.packageVersion},
+                               {evidence.latestBuild, evidence.versionEvidence.applicationBuild},
+                               *selected)) {
             return false;
         }
     }
@@ -562,9 +572,18 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     const CatalogEntriesByKey& inputEntries) const {
     const std::string perCopyKey = perCopyCatalogEntryKey(bundleIdentifier, installedPath);
 
+    // Every step reads only the lists under the bundle identifier and the per-copy key. Only those
+    // two are copied, so one copy never pays for the scan's whole catalog.
+    CatalogEntriesByKey copyEntries;
+    for (const std::string* key : {&bundleIdentifier, &perCopyKey}) {
+        if (const auto found = inputEntries.find(*key); found != inputEntries.end()) {
+            copyEntries.emplace(found->first, found->second);
+        }
+    }
+
     // Steps 1-7: per-copy and publisher pre-filters.
-    CatalogEntriesByKey entries =
-        rules.dropboxEntriesForCopy(bundleIdentifier, installedPath, source, inputEntries);
+    CatalogEntriesByKey entries = rules.dropboxEntriesForCopy(bundleIdentifier, installedPath,
+                                                              source, std::move(copyEntries));
     if (text::equalsIgnoringCase(bundleIdentifier, fileUtilsBundleIdentifier)) {
         entries[bundleIdentifier] = source == Source::appStore
                                         ? filtered(listOrEmpty(entries, bundleIdentifier),
@@ -573,23 +592,29 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
                                                    })
                                         : std::vector<CatalogEntry>{};
     }
-    entries = rules.synologyDriveEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    entries = rules.pythonLauncherEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    entries = rules.mozillaEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    entries = rules.torBrowserEntriesForCopy(bundleIdentifier, installedPath, source, entries);
+    entries = rules.synologyDriveEntriesForCopy(bundleIdentifier, installedPath, source,
+                                                std::move(entries));
+    entries = rules.pythonLauncherEntriesForCopy(bundleIdentifier, installedPath, source,
+                                                 std::move(entries));
+    entries =
+        rules.mozillaEntriesForCopy(bundleIdentifier, installedPath, source, std::move(entries));
+    entries =
+        rules.torBrowserEntriesForCopy(bundleIdentifier, installedPath, source, std::move(entries));
     if (const auto* publisher = findPublisherRules(publisherModules, bundleIdentifier);
         publisher != nullptr && publisher->resolvesFromPerCopyEntries(bundleIdentifier, source)) {
         if (const auto perCopy = entries.find(perCopyKey); perCopy != entries.end()) {
             entries[bundleIdentifier] = perCopy->second;
         }
     }
-    entries = rules.blackmagicEntriesForCopy(bundleIdentifier, installedPath, source, entries);
-    entries = rules.obsidianEntriesForCopy(bundleIdentifier, installedPath, source, entries);
+    entries =
+        rules.blackmagicEntriesForCopy(bundleIdentifier, installedPath, source, std::move(entries));
+    entries =
+        rules.obsidianEntriesForCopy(bundleIdentifier, installedPath, source, std::move(entries));
 
     // Step 8: entries naming another GitHub repository than the copy's feed do not speak for it.
     if (const auto repository = gitHubRepositoryOfURL(appcastURL)) {
         if (const auto list = entries.find(bundleIdentifier); list != entries.end()) {
-            list->second = filtered(list->second, [&](const CatalogEntry& entry) {
+            keepOnly(list->second, [&](const CatalogEntry& entry) {
                 return namesOnlyRepository(entry, *repository);
             });
         }
@@ -599,7 +624,7 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     const std::string resolvedCopyPath = resolvedFilePath(installedPath);
     const bool isOfficeApplication = isMicrosoftOfficeBundleIdentifier(bundleIdentifier);
     if (const auto list = entries.find(bundleIdentifier); list != entries.end()) {
-        list->second = filtered(list->second, [&](const CatalogEntry& entry) {
+        keepOnly(list->second, [&](const CatalogEntry& entry) {
             const bool pathChecked =
                 isCaskProvider(entry) &&
                 (entry.homebrewCaskHasApplicationArtifact || isOfficeApplication);
@@ -627,10 +652,9 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
                                            return resolvedFilePath(path) == resolvedCopyPath;
                                        });
                 });
-            CatalogEntry merged =
-                !first.latestVersion || cask == itemList.end()
-                    ? first
-                    : rules.overlaying(*cask, first, Channel::homebrewCask, false);
+            CatalogEntry merged = !first.latestVersion || cask == itemList.end()
+                                      ? first
+                                      : overlaying(*cask, first, Channel::homebrewCask, false);
             merged.evidenceProviderIdentifiers = first.evidenceProviderIdentifiers;
             entries[bundleIdentifier] = {std::move(merged)};
         }
@@ -704,8 +728,8 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
     if (selected) {
         const bool isDropbox = text::lowercased(bundleIdentifier) == dropboxBundleIdentifier;
         presented =
-            rules.enrichedCatalogEntry(selected->catalogEntry, isDropbox ? eligible : accepted,
-                                       homebrewOwned, limitsPackageManager);
+            enrichedCatalogEntry(selected->catalogEntry, isDropbox ? eligible : accepted,
+                                 homebrewOwned, limitsPackageManager, rules.corroboratedArtifacts);
     }
     Channel channel;
     if (homebrewOwned) {
@@ -726,7 +750,7 @@ CatalogUpdateResolution CatalogResolver::resolveCatalogUpdate(
         std::vector<std::string> rejected;
         for (const auto& item : evidence) {
             if (!selectedEvidence || item != *selectedEvidence) {
-                rejected.push_back(rules.decisionLogKey(item));
+                rejected.push_back(decisionLogKey(item));
             }
         }
         std::string rejectedText = "none";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Veltrane/Catalog/CatalogEntry.h"
+#include "Veltrane/Catalog/CatalogEntryEnrichment.h"
 #include "Veltrane/Catalog/CatalogUpdateResolution.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/UpdateEvidence.h"
@@ -77,9 +78,10 @@ applyPublisherReleaseSources(const std::vector<CatalogEntry>& entries,
 // and for those not built yet the safe answer (no entry kept, "row unchanged" for pre-filters, a
 // status of unknown, no ownership). Tests replace members with fakes.
 struct CatalogResolutionRules {
+    // Takes the copy's entries by value (the resolution moves them in) and returns them adjusted.
     using Filter = std::function<CatalogEntriesByKey(
         std::string_view bundleIdentifier, std::string_view installedPath,
-        AppInventoryItem::Source source, const CatalogEntriesByKey& entries)>;
+        AppInventoryItem::Source source, CatalogEntriesByKey entries)>;
 
     // Per-copy pre-filters, in the order the resolution runs them. Default: unchanged.
     Filter dropboxEntriesForCopy;
@@ -109,15 +111,13 @@ struct CatalogResolutionRules {
                        const std::optional<std::string>& teamIdentifier)>
         entryAcceptsInstalledIdentity;
 
-    // The one entry an App Store copy may use. Default: none.
+    // The one entry an App Store copy may use. Default: `appStoreCatalogEntry`.
     std::function<std::optional<CatalogEntry>(const std::vector<CatalogEntry>&)>
         appStoreCatalogEntry;
-    // Drops prerelease casks that do not apply to the copy. Default: unchanged.
-    std::function<std::vector<CatalogEntry>(const std::vector<CatalogEntry>&,
-                                            const InstalledArtifact&)>
-        removingInapplicablePrereleaseCasks;
-    // The single Homebrew cask entry built from a list. Default: none (no cask entry is kept).
-    std::function<std::optional<CatalogEntry>(const std::vector<CatalogEntry>&)>
+    // The single Homebrew cask entry built from a list under the beta preference. Default:
+    // `coalescedHomebrewCaskEntry`.
+    std::function<std::optional<CatalogEntry>(const std::vector<CatalogEntry>&,
+                                              bool includesBetaUpdates)>
         coalescedHomebrewCaskEntry;
     // Microsoft Teams releases from the hosted catalog. Default: false.
     std::function<bool(const CatalogEntry&)> isHostedTeamsReleaseEntry;
@@ -141,37 +141,19 @@ struct CatalogResolutionRules {
                        const std::optional<CatalogEntry>& entry)>
         catalogEntryTrailsInstalledCopy;
 
-    // The claim an entry makes about the copy under a channel and status. Default: the claim
-    // built from the provider's standing, the status and the entry's version and build, with no
-    // version-equivalence or build-suffix refinements and update authority none.
+    // The claim an entry makes about the copy under a channel and status. Default:
+    // `updateEvidence`.
     std::function<UpdateEvidence(const CatalogEntry&, const InstalledArtifact&,
                                  AppInventoryItem::UpdateChannel, AppInventoryItem::UpdateStatus)>
         updateEvidence;
-    // `base` overlaid by `overlay` with the channel and package-manager limit. Default: `overlay`
-    // with that channel.
-    std::function<CatalogEntry(const CatalogEntry& base, const CatalogEntry& overlay,
-                               AppInventoryItem::UpdateChannel channel, bool limitsPackageManager)>
-        overlaying;
-    // The presented entry. Default: the selected entry unchanged.
-    std::function<CatalogEntry(const CatalogEntry& selected,
-                               const std::vector<CatalogEntry>& entries, bool homebrewOwned,
-                               bool limitsPackageManager)>
-        enrichedCatalogEntry;
-    // The text of one rejected evidence in the decision log line. Default: the source id, then
-    // ":claim=", ":authority=", ":reason=" and ":error=" with the claim's and authority's case
-    // names, the reason code and "true" or "false" for an error description.
-    std::function<std::string(const UpdateEvidence&)> decisionLogKey;
-    // Whether any of the versions or builds denotes the release the evidence claims. Default:
-    // a present version equal (by the version comparator) to the evidence's latest version, or a
-    // present build equal to its latest build.
-    std::function<bool(const std::vector<std::optional<std::string>>& versions,
-                       const std::vector<std::optional<std::string>>& builds,
-                       const UpdateEvidence& evidence)>
-        versionClaimsMatch;
-    // Whether a candidate vouches for a Homebrew claim. Default: false.
+    // Whether a candidate vouches for a Homebrew claim. Default:
+    // `candidateVouchesForHomebrewClaim`.
     std::function<bool(const CatalogEvidenceCandidate&, const UpdateEvidence& selected,
                        const std::set<std::string>& confirmedCaskTokens)>
         candidateVouchesForHomebrewClaim;
+    // The artifact list of a presented entry that takes over a corroborating GitHub release's
+    // download. Default: empty, which leaves the corroboration out of the presented entry.
+    CorroboratedArtifactsBuilder corroboratedArtifacts;
 
     // Every member set to its default.
     [[nodiscard]] static CatalogResolutionRules defaults();
@@ -180,6 +162,8 @@ struct CatalogResolutionRules {
 // Catalog resolution with the scanner's injected operations. A value; copies share nothing
 // mutable. Every operation is synchronous and never throws.
 struct CatalogResolver {
+    // The user's beta preference, read once per resolved copy. Empty: false.
+    std::function<bool()> includesBetaUpdates;
     // Whether the OneDrive production feed may be used on this Mac. Empty: false.
     std::function<bool()> oneDriveProductionFeedEligibility;
     // The code fingerprint of an installed executable. Empty: none.

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Regex.h"
@@ -135,28 +136,6 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
         start = position + 1;
     }
     return pieces;
-}
-
-// The trimmed part after the first comma of a cask version, none when there is none.
-std::optional<std::string> caskVersionBuildPart(std::string_view text) {
-    const auto pieces = splitDroppingEmpty(text, ',', true);
-    if (pieces.size() != 2) {
-        return std::nullopt;
-    }
-    return trimmedNonBlank(pieces[1]);
-}
-
-// Whether the offered version denotes the installed version or, failing that, the installed
-// build. No trimming.
-bool offeredVersionMatchesInstalled(std::string_view offered, std::string_view installedVersion,
-                                    std::string_view installedBuild) {
-    if (offered.empty()) {
-        return false;
-    }
-    if (versionsEqual(offered, installedVersion)) {
-        return true;
-    }
-    return !installedBuild.empty() && versionsEqual(offered, installedBuild);
 }
 
 std::optional<std::string> normalisedCaskVersion(std::string_view text) {

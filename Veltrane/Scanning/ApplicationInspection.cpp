@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
+#include "Veltrane/Catalog/Cinema4DAddOnItem.h"
 #include "Veltrane/Model/InstalledApplicationIdentityRules.h"
 #include "Veltrane/Model/ReleaseChannelClassification.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
@@ -34,9 +35,6 @@ constexpr std::string_view outcomeExcludedComponent = "rejected_excluded_compone
 
 constexpr std::string_view fuseTUnverifiedMessage =
     "The installed fuse-t release could not be verified from its installer receipt.";
-constexpr std::string_view cinema4DAddOnSummary =
-    "Cinema 4D is installed as an Adobe After Effects add-on and is updated through Adobe "
-    "Creative Cloud.";
 
 // Stands in for the platform's bundle object: a folder (links followed) that holds an Info.plist
 // the bundle rules find, or at least a "Contents" folder. Anything else cannot be opened as a
@@ -603,7 +601,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     item.isUnattendedInstall = false;
     item.isPythonSeriesInstallation = false;
     if (isAddOn) {
-        item.releaseNotesSummary = std::string(cinema4DAddOnSummary);
+        item.releaseNotesSummary = std::string(cinema4DAfterEffectsAddOnSummary);
         CatalogUpdatePolicy policy;
         policy.management = CatalogUpdatePolicy::Management::vendorManaged;
         policy.vendorAction = CatalogUpdatePolicy::VendorAction::openApplication;

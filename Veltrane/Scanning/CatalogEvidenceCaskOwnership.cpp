@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
 #include "Veltrane/Catalog/VendorReleaseRules.h"
 #include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Platform/BundleInfo.h"
@@ -19,17 +20,6 @@ using SigningStatus = AppInventoryItem::SigningStatus;
 
 bool versionsEqual(std::string_view a, std::string_view b) {
     return AppVersionComparator::compare(a, b) == ComparisonResult::orderedSame;
-}
-
-// Whether the offered version denotes the installed version or, failing that, the installed
-// build. No trimming.
-bool offeredVersionMatchesInstalled(std::string_view offered, std::string_view installedVersion,
-                                    std::string_view installedBuild) {
-    if (offered.empty()) {
-        return false;
-    }
-    return versionsEqual(offered, installedVersion) ||
-           (!installedBuild.empty() && versionsEqual(offered, installedBuild));
 }
 
 // An application path as a directory file URL, standardised, symbolic links resolved.

@@ -66,7 +66,6 @@ const std::set<std::string> notBuiltYet{
     "publisherRules.fileUtilsAppcastURL",
     "publisherRules.reviewedSparkleFeedURL",
     "publisherRules.catalogEntryGARelease",
-    "publisherRules.makeCinema4DAfterEffectsAddOnItem",
     "publisherRules.reconcileOfferedUpdateState",
     "publisherRules.applyTestFlightManualUpdatePolicy",
     "publisher.Parsec.productStateProvider",

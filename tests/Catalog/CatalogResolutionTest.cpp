@@ -1,6 +1,8 @@
+#include "Veltrane/Catalog/CatalogResolution.h"
+
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Catalog/CatalogVersionClaims.h"
 #include "Veltrane/Vendors/Boom3D/Boom3DPublisherRules.h"
 
 namespace veltrane {
@@ -59,7 +61,8 @@ struct Fixture {
                 return *entry->latestVersion == installedVersion ? Status::current
                                                                  : Status::updateAvailable;
             };
-        resolver.rules.coalescedHomebrewCaskEntry = [](const std::vector<CatalogEntry>& entries) {
+        resolver.rules.coalescedHomebrewCaskEntry = [](const std::vector<CatalogEntry>& entries,
+                                                       bool) {
             for (const auto& entry : entries) {
                 if (entry.provider == Provider::homebrewCask) {
                     return std::optional<CatalogEntry>(entry);
@@ -123,6 +126,63 @@ TEST(CatalogResolutionTest, SelectsFirstOfIdenticalClaimsAndLogsTheRest) {
         "selectedSource=Curated:com.example.App; selectedClaim=updateAvailable; "
         "selectedAuthority=reviewedSource; selectedReason=catalogMarketingVersion; "
         "selectedLatestVersion=2.0; selectedLatestBuild=none; conflict=false; rejected=none.");
+}
+
+TEST(CatalogResolutionTest, ConfirmedCaskInstallationIsPresentedAsOneCoalescedCask) {
+    Fixture fixture;
+    fixture.resolver.rules.coalescedHomebrewCaskEntry =
+        CatalogResolutionRules::defaults().coalescedHomebrewCaskEntry;
+    const std::string id = "com.example.App";
+    CatalogEntry hosted = entryFor(id, Provider::hosted, Channel::direct, "2.0");
+    hosted.updateDownloadURL = url("https://example.com/App-2.0.zip");
+    CatalogEntry installedCask = caskEntry(id, "example-app", true);
+    installedCask.latestVersion = "1.0";
+    installedCask.homebrewCaskVersion = "1.0";
+    installedCask.homebrewCaskApplicationArtifactPaths = {"/Applications/App.app"};
+    CatalogEntry latestCask = caskEntry(id, "example-app", false);
+    latestCask.homebrewCaskVersion = "2.0";
+    latestCask.homepageURL = url("https://example.com");
+
+    const auto resolution =
+        fixture.resolve(id, Source::direct, {{id, {hosted, installedCask, latestCask}}});
+    ASSERT_TRUE(resolution.catalogEntry);
+    const CatalogEntry& presented = *resolution.catalogEntry;
+    // The two cask entries stand as one: the newest release with the installed cask's facts,
+    // which Homebrew confirms, so its claim outranks the hosted one.
+    EXPECT_EQ(presented.provider, Provider::homebrewCask);
+    EXPECT_EQ(presented.latestVersion, "2.0");
+    EXPECT_EQ(presented.homepageURL, latestCask.homepageURL);
+    EXPECT_EQ(presented.homebrewCaskToken, "example-app");
+    EXPECT_EQ(presented.homebrewCaskVersion, "1.0");
+    EXPECT_TRUE(presented.confirmsHomebrewCaskInstallation);
+    EXPECT_EQ(presented.homebrewCaskApplicationArtifactPaths,
+              std::vector<std::string>{"/Applications/App.app"});
+    EXPECT_EQ(resolution.updateChannel, Channel::homebrewCask);
+    EXPECT_EQ(resolution.resolvedUpdateStatus(), Status::updateAvailable);
+    ASSERT_TRUE(resolution.updateDecision.selectedEvidence);
+    EXPECT_EQ(resolution.updateDecision.selectedEvidence->updateAuthority,
+              UpdateEvidence::UpdateAuthority::automatic);
+}
+
+TEST(CatalogResolutionTest, AppStoreCopyIsJudgedByItsOfferAlone) {
+    Fixture fixture;
+    fixture.resolver.rules.appStoreCatalogEntry =
+        CatalogResolutionRules::defaults().appStoreCatalogEntry;
+    const std::string id = "com.example.App";
+    CatalogEntry offer = entryFor(id, Provider::appStoreAvailableUpdate, Channel::appStore, "3.0");
+    CatalogEntry lookup = entryFor(id, Provider::appStore, Channel::appStore, "2.0");
+    lookup.name = "Example";
+    const CatalogEntry cask = caskEntry(id, "example-app", true);
+    const auto eligible = fixture.resolver.eligibleCatalogEntries(
+        InstalledArtifact::fromValues("item", "/Applications/App.app",
+                                      InstalledApplicationIdentity{id, "appStore", {}, {}},
+                                      std::set<std::string>{}, "1.0", ""),
+        Source::appStore, id, std::nullopt, std::nullopt, std::nullopt,
+        {{id, {cask, lookup, offer}}});
+    ASSERT_EQ(eligible.size(), 1U);
+    EXPECT_EQ(eligible[0].provider, Provider::appStoreAvailableUpdate);
+    EXPECT_EQ(eligible[0].latestVersion, "3.0");
+    EXPECT_EQ(eligible[0].name, "Example");
 }
 
 TEST(CatalogResolutionTest, ErroredSelectionLogsAWarningWithRejectedKeys) {
@@ -199,7 +259,8 @@ TEST(CatalogResolutionTest, Boom3DModuleDecidesADirectCopyByItsPerCopyEntries) {
     const std::string path = "/Applications/Boom 3D.app";
     const CatalogEntriesByKey entries = {
         {id, {entryFor(id, Provider::curated, Channel::direct, "1.0")}},
-        {perCopyCatalogEntryKey(id, path), {entryFor(id, Provider::curated, Channel::direct, "3.0")}},
+        {perCopyCatalogEntryKey(id, path),
+         {entryFor(id, Provider::curated, Channel::direct, "3.0")}},
     };
     const auto direct = fixture.resolve(id, Source::direct, entries, path);
     ASSERT_TRUE(direct.catalogEntry);
@@ -415,10 +476,13 @@ TEST(CatalogEligibilityTest, ConfirmationRequiresAVouchingEntry) {
 
 TEST(CatalogEligibilityTest, BetaCaskRemovesOlderStableCaskOfItsBaseToken) {
     Fixture fixture;
+    // Only a user who takes beta updates keeps an "@beta" cask offering an https download.
+    fixture.resolver.includesBetaUpdates = [] { return true; };
     const std::string id = "com.example.App";
     CatalogEntry beta = caskEntry(id, "app@beta", false);
     beta.updateChannel = Channel::direct;
     beta.latestVersion = "3.0-beta1";
+    beta.updateDownloadURL = url("https://example.com/app-3.0-beta1.zip");
     CatalogUpdatePolicy policy;
     policy.packageManagerCannotInstallAdvertisedVersion = true;
     beta.updatePolicy = policy;
@@ -647,30 +711,29 @@ TEST(CatalogOwnershipTest, ChromeClaimOfTheSameReleasePreventsOwnership) {
 // ---- Evidence keys and version claims (built-in rules) ----
 
 TEST(CatalogRulesTest, DecisionLogKeyAndVersionClaims) {
-    const auto rules = CatalogResolutionRules::defaults();
     UpdateEvidence evidence;
     evidence.sourceID = "S";
     evidence.claim = UpdateEvidence::Claim::updateAvailable;
     evidence.authority = UpdateEvidence::Authority::reviewedSource;
     evidence.reasonCode = UpdateEvidence::ReasonCode::catalogMarketingVersion;
-    EXPECT_EQ(rules.decisionLogKey(evidence),
+    EXPECT_EQ(decisionLogKey(evidence),
               "S:claim=updateAvailable:authority=reviewedSource:reason=catalogMarketingVersion:"
               "error=false");
 
     using Texts = std::vector<std::optional<std::string>>;
     UpdateEvidence target;
     target.latestVersion = "2.0";
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{" 2.0 "}, Texts{"7"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0-beta,55"}, {}, target)); // numeric alias
+    EXPECT_TRUE(versionClaimsMatch(Texts{" 2.0 "}, Texts{"7"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0-beta,55"}, {}, target)); // numeric alias
     target.versionEvidence.applicationBuild = "200";
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"2.0"}, Texts{"200", "201"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0"}, Texts{"200"}, target));
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"2.0"}, {}, target));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"2.0"}, Texts{"200", "201"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0"}, Texts{"200"}, target));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"2.0"}, {}, target));
     UpdateEvidence buildOnly;
     buildOnly.latestBuild = "456";
-    EXPECT_TRUE(rules.versionClaimsMatch(Texts{"1.2.3,456"}, {}, buildOnly));
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"1.2.3,457"}, {}, buildOnly));
-    EXPECT_FALSE(rules.versionClaimsMatch(Texts{"1.0"}, Texts{"1"}, UpdateEvidence{}));
+    EXPECT_TRUE(versionClaimsMatch(Texts{"1.2.3,456"}, {}, buildOnly));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"1.2.3,457"}, {}, buildOnly));
+    EXPECT_FALSE(versionClaimsMatch(Texts{"1.0"}, Texts{"1"}, UpdateEvidence{}));
 }
 
 TEST(CatalogRulesTest, DefaultEvidenceOfAnEntry) {
@@ -708,7 +771,7 @@ TEST(CatalogRulesTest, DefaultEvidenceOfAnEntry) {
                              artifact, Channel::appStore, Status::sourceConflict);
     EXPECT_EQ(offer.authority, UpdateEvidence::Authority::localAuthority);
     EXPECT_EQ(offer.claim, UpdateEvidence::Claim::unknown);
-    EXPECT_EQ(offer.updateAuthority, UpdateEvidence::UpdateAuthority::none);
+    EXPECT_EQ(offer.updateAuthority, UpdateEvidence::UpdateAuthority::automatic);
 }
 
 } // namespace

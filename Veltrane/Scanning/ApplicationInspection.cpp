@@ -156,7 +156,7 @@ ApplicationInspector::cachedSigningInfo(const BundleInspectionSnapshot& bundle,
     const ApplicationSigningInfoCache::Key key{bundle.resolvedPath(), signatureValidationMode};
     const auto& fingerprint =
         bundle.fingerprint(signatureValidationMode == SignatureValidationMode::full);
-    if (auto cached = caches.signingInfo->lookup(key, *lastModified, fingerprint)) {
+    if (auto cached = caches.signingInfo->lookup(key, *lastModified, *fingerprint)) {
         if (status) {
             status(InspectionCacheStatus::hit);
         }

@@ -98,8 +98,8 @@ TEST(BundleInspectionSnapshotTest, ReadsWhatTheBundleReaderReads) {
         for (const bool allFiles : {false, true}) {
             const auto& fingerprint = snapshot.fingerprint(allFiles);
             const auto direct = ApplicationInspectionFingerprint::capture(bundle, allFiles, false);
-            EXPECT_EQ(fingerprint.entries, direct.entries);
-            EXPECT_EQ(fingerprint.isComplete(), direct.isComplete());
+            EXPECT_EQ(fingerprint->entries, direct.entries);
+            EXPECT_EQ(fingerprint->isComplete(), direct.isComplete());
         }
     }
 }
@@ -111,12 +111,12 @@ TEST(BundleInspectionSnapshotTest, ReadsTheInfoPlistOnceAndPrefersAnAdoptedDicti
     const URL bundle = makeApplicationBundle(sandbox, "A.app", {{"CFBundleIdentifier", "first"}});
     BundleInspectionSnapshot snapshot(bundle);
     ASSERT_TRUE(snapshot.infoDictionary());
-    const auto& fingerprint = snapshot.fingerprint(false);
+    const auto fingerprint = snapshot.fingerprint(false);
 
     writeInfoPlist(sandbox, "A.app/Contents/Info.plist",
                    {{"CFBundleIdentifier", "second"}, {"CFBundleExecutable", "other"}});
     EXPECT_EQ(infoText(*snapshot.infoDictionary(), "CFBundleIdentifier"), "first");
-    EXPECT_EQ(&snapshot.fingerprint(false), &fingerprint);
+    EXPECT_EQ(snapshot.fingerprint(false), fingerprint);
     EXPECT_EQ(infoText(*BundleInspectionSnapshot(bundle).infoDictionary(), "CFBundleIdentifier"),
               "second");
 

@@ -180,8 +180,8 @@ ApplicationInspector::cachedArchitectures(const URL& bundleURL, const Dictionary
 
 std::vector<std::string>
 ApplicationInspector::cachedArchitectures(const BundleInspectionSnapshot& bundle,
-                                          const Dictionary& info,
-                                          std::optional<Date> lastModified, bool bypassCaches,
+                                          const Dictionary& info, std::optional<Date> lastModified,
+                                          bool bypassCaches,
                                           const InspectionCacheStatusCallback& status) const {
     const CodeSigningInspector inspector(*codeSignatureReader);
     auto compute = [&] { return computeBundleArchitectures(bundle, info, inspector); };

@@ -31,8 +31,8 @@ std::string joinedPath(const std::string& base, std::string_view relative) {
 } // namespace
 
 BundleInspectionSnapshot::BundleInspectionSnapshot(URL bundleURL)
-    : bundleURL_(std::move(bundleURL)),
-      bundlePath_(withoutTrailingSlashes(bundleURL_.fileSystemPath().native())) {}
+    : bundleURL_(std::move(bundleURL))
+    , bundlePath_(withoutTrailingSlashes(bundleURL_.fileSystemPath().native())) {}
 
 const std::string& BundleInspectionSnapshot::resolvedPath() const {
     if (!resolvedPath_) {

@@ -1,3 +1,5 @@
+#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Platform/BundleInfo.h"
-#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 
 #include "tests/Scanning/InspectionTestSupport.h"
 
@@ -81,12 +82,13 @@ TEST(BundleInspectionSnapshotTest, ReadsWhatTheBundleReaderReads) {
     sandbox.writeFile("Broken.app/Contents/Info.plist", "not a property list");
     sandbox.writeFile("Escaping.app/Contents/MacOS/main", "x");
     writeInfoPlist(sandbox, "Elsewhere/Info.plist", {{"CFBundleExecutable", "main"}});
-    fs::create_symlink(sandbox / "Elsewhere/Info.plist", sandbox / "Escaping.app/Contents/Info.plist");
+    fs::create_symlink(sandbox / "Elsewhere/Info.plist",
+                       sandbox / "Escaping.app/Contents/Info.plist");
     sandbox.makeDirectory("Empty.app");
 
-    for (const auto* name : {"Ordinary.app", "Wrapped.app", "Flat.app", "NoExecutable.app",
-                             "EmptyName.app", "Broken.app", "Escaping.app", "Empty.app",
-                             "Missing.app"}) {
+    for (const auto* name :
+         {"Ordinary.app", "Wrapped.app", "Flat.app", "NoExecutable.app", "EmptyName.app",
+          "Broken.app", "Escaping.app", "Empty.app", "Missing.app"}) {
         SCOPED_TRACE(name);
         const URL bundle = folderURL(sandbox / name);
         const BundleInspectionSnapshot snapshot(bundle);

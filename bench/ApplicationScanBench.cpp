@@ -187,6 +187,19 @@ void addPerBundleCounters(benchmark::State& state, int count, std::size_t alloca
     }
 }
 
+// One scan inside the timed loop, its allocations added to `allocations`. False (the benchmark
+// marked failed) when it did not accept every generated bundle.
+bool measuredScan(benchmark::State& state, const veltrane::ApplicationScanner& scanner, int count,
+                  std::size_t& allocations) {
+    const auto before = bench::allocationCount.load();
+    if (scanOnce(scanner) != static_cast<std::size_t>(count)) {
+        state.SkipWithError("the scan did not accept every generated bundle");
+        return false;
+    }
+    allocations += bench::allocationCount.load() - before;
+    return true;
+}
+
 void BM_BaselineListAndReadInfoPlists(benchmark::State& state) {
     const auto& generated = tree(static_cast<int>(state.range(0)));
     std::size_t allocations = 0;
@@ -209,12 +222,9 @@ void BM_LocalScanColdCache(benchmark::State& state) {
         // A new scanner has empty inspection caches.
         const auto scanner = makeScanner(generated.apps(), generated.home());
         state.ResumeTiming();
-        const auto before = bench::allocationCount.load();
-        if (scanOnce(scanner) != static_cast<std::size_t>(generated.count())) {
-            state.SkipWithError("the scan did not accept every generated bundle");
+        if (!measuredScan(state, scanner, generated.count(), allocations)) {
             break;
         }
-        allocations += bench::allocationCount.load() - before;
     }
     addPerBundleCounters(state, generated.count(), allocations);
 }
@@ -225,12 +235,9 @@ void BM_LocalScanWarmCache(benchmark::State& state) {
     (void)scanOnce(scanner); // fills the caches
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const auto before = bench::allocationCount.load();
-        if (scanOnce(scanner) != static_cast<std::size_t>(generated.count())) {
-            state.SkipWithError("the scan did not accept every generated bundle");
+        if (!measuredScan(state, scanner, generated.count(), allocations)) {
             break;
         }
-        allocations += bench::allocationCount.load() - before;
     }
     addPerBundleCounters(state, generated.count(), allocations);
 }
@@ -276,19 +283,17 @@ std::optional<double> childPeakKilobytes(const std::string& mode, const BundleTr
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::vector<std::string> arguments{"/proc/self/exe",
-                                       std::string(kPeakMemoryFlag),
-                                       mode,
-                                       generated.apps().string(),
-                                       generated.home().string(),
-                                       std::to_string(generated.count())};
+    std::vector<std::string> arguments{
+        "/proc/self/exe",          std::string(kPeakMemoryFlag), mode,
+        generated.apps().string(), generated.home().string(),    std::to_string(generated.count())};
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string output;
@@ -331,6 +336,7 @@ void BM_LocalScanPeakMemory(benchmark::State& state) {
         state.counters["peak_kB_per_bundle"] = *scan / bundles;
         state.counters["Baseline_peak_kB_per_bundle"] = *baseline / bundles;
         state.counters["peak_MB"] = *scan / 1024.0;
+        state.counters["item_bytes"] = sizeof(veltrane::AppInventoryItem);
     }
 }
 

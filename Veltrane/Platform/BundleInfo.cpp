@@ -25,7 +25,7 @@ bool existsFollowingLinks(const fs::path& path) {
 
 // The wrapper folder's one visible "*.app" child with an Info.plist inside the bundle.
 std::optional<URL> soleWrappedInfoPlist(const URL& wrapperFolder,
-                                       const std::function<bool(const URL&)>& isInsideBundle) {
+                                        const std::function<bool(const URL&)>& isInsideBundle) {
     std::error_code error;
     fs::directory_iterator children(wrapperFolder.fileSystemPath(), error);
     if (error) {
@@ -45,8 +45,7 @@ std::optional<URL> soleWrappedInfoPlist(const URL& wrapperFolder,
             continue;
         }
         const URL infoPlist = child.appendingPathComponent(infoPlistName);
-        if (existsFollowingLinks(infoPlist.fileSystemPath()) &&
-            isInsideBundle(infoPlist)) {
+        if (existsFollowingLinks(infoPlist.fileSystemPath()) && isInsideBundle(infoPlist)) {
             found.push_back(infoPlist);
         }
     }

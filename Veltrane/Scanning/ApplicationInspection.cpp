@@ -154,7 +154,7 @@ ApplicationInspector::cachedSigningInfo(const BundleInspectionSnapshot& bundle,
     const ApplicationSigningInfoCache::Key key{bundle.resolvedPath(), signatureValidationMode};
     const auto& fingerprint =
         bundle.fingerprint(signatureValidationMode == SignatureValidationMode::full);
-    if (auto cached = caches.signingInfo->lookup(key, *lastModified, fingerprint)) {
+    if (auto cached = caches.signingInfo->lookup(key, *lastModified, *fingerprint)) {
         if (status) {
             status(InspectionCacheStatus::hit);
         }
@@ -178,8 +178,8 @@ ApplicationInspector::cachedArchitectures(const URL& bundleURL, const Dictionary
 
 std::vector<std::string>
 ApplicationInspector::cachedArchitectures(const BundleInspectionSnapshot& bundle,
-                                          const Dictionary& info,
-                                          std::optional<Date> lastModified, bool bypassCaches,
+                                          const Dictionary& info, std::optional<Date> lastModified,
+                                          bool bypassCaches,
                                           const InspectionCacheStatusCallback& status) const {
     const CodeSigningInspector inspector(*codeSignatureReader);
     auto compute = [&] { return computeBundleArchitectures(bundle, info, inspector); };

@@ -31,8 +31,8 @@ std::string joinedPath(const std::string& base, std::string_view relative) {
 } // namespace
 
 BundleInspectionSnapshot::BundleInspectionSnapshot(URL bundleURL)
-    : bundleURL_(std::move(bundleURL)),
-      bundlePath_(withoutTrailingSlashes(bundleURL_.fileSystemPath().native())) {}
+    : bundleURL_(std::move(bundleURL))
+    , bundlePath_(withoutTrailingSlashes(bundleURL_.fileSystemPath().native())) {}
 
 const std::string& BundleInspectionSnapshot::resolvedPath() const {
     if (!resolvedPath_) {
@@ -174,7 +174,7 @@ const std::optional<URL>& BundleInspectionSnapshot::platformExecutableURL() cons
     return *platformExecutableURL_;
 }
 
-const ApplicationInspectionFingerprint&
+const std::shared_ptr<const ApplicationInspectionFingerprint>&
 BundleInspectionSnapshot::fingerprint(bool includeAllFiles) const {
     auto& slot = includeAllFiles ? allFilesFingerprint_ : fingerprint_;
     if (!slot) {
@@ -184,10 +184,11 @@ BundleInspectionSnapshot::fingerprint(bool includeAllFiles) const {
         facts.infoDictionary = info ? &*info : nullptr;
         facts.platformExecutableURL = platformExecutableURL();
         facts.resolvedBundlePath = resolvedPath();
-        slot = ApplicationInspectionFingerprint::capture(
-            bundleURL_, includeAllFiles, false, reviewedSniffnetWrapperPins(), facts);
+        slot = std::make_shared<const ApplicationInspectionFingerprint>(
+            ApplicationInspectionFingerprint::capture(bundleURL_, includeAllFiles, false,
+                                                      reviewedSniffnetWrapperPins(), facts));
     }
-    return *slot;
+    return slot;
 }
 
 } // namespace veltrane

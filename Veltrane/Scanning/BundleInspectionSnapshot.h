@@ -14,6 +14,7 @@
 // kept, so it is neither copied nor shared.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,10 @@ public:
     // The executable that the platform's bundle services name (platformBundleExecutableURL).
     [[nodiscard]] const std::optional<URL>& platformExecutableURL() const;
 
-    // The inspection fingerprint of the bundle, captured once per kind.
-    [[nodiscard]] const ApplicationInspectionFingerprint& fingerprint(bool includeAllFiles) const;
+    // The inspection fingerprint of the bundle, captured once per kind; shared, so the caches
+    // that keep it hold one copy.
+    [[nodiscard]] const std::shared_ptr<const ApplicationInspectionFingerprint>&
+    fingerprint(bool includeAllFiles) const;
 
 private:
     struct BundleStatus {
@@ -92,8 +95,8 @@ private:
     mutable std::optional<std::optional<Dictionary>> readInfo_;
     std::optional<std::optional<Dictionary>> adoptedInfo_;
     mutable std::optional<std::optional<URL>> platformExecutableURL_;
-    mutable std::optional<ApplicationInspectionFingerprint> fingerprint_;
-    mutable std::optional<ApplicationInspectionFingerprint> allFilesFingerprint_;
+    mutable std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint_;
+    mutable std::shared_ptr<const ApplicationInspectionFingerprint> allFilesFingerprint_;
 };
 
 } // namespace veltrane

@@ -128,7 +128,8 @@ ApplicationSigningInfoCache::lookup(const Key& key, Date lastModified,
     std::lock_guard lock(lock_);
     const auto found = entriesByKey_.find(key);
     if (found == entriesByKey_.end() || found->second.lastModified != lastModified ||
-        !ApplicationInspectionFingerprint::matches(found->second.fingerprint, fingerprint)) {
+        !found->second.fingerprint ||
+        !ApplicationInspectionFingerprint::matches(*found->second.fingerprint, fingerprint)) {
         return std::nullopt;
     }
     return found->second.signingInfo;
@@ -198,18 +199,21 @@ ApplicationArchitecturesCache::architectures(const URL& bundleURL, Date lastModi
                                              const InspectionCacheStatusCallback& status,
                                              const Compute& compute) {
     return architectures(inspectionCacheKeyPath(bundleURL), lastModified,
-                         ApplicationInspectionFingerprint::capture(bundleURL, false, false), status,
-                         compute);
+                         std::make_shared<const ApplicationInspectionFingerprint>(
+                             ApplicationInspectionFingerprint::capture(bundleURL, false, false)),
+                         status, compute);
 }
 
 std::vector<std::string> ApplicationArchitecturesCache::architectures(
-    const std::string& key, Date lastModified, const ApplicationInspectionFingerprint& fingerprint,
+    const std::string& key, Date lastModified,
+    std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint,
     const InspectionCacheStatusCallback& status, const Compute& compute) {
     {
         std::unique_lock lock(lock_);
         const auto found = entriesByPath_.find(key);
         if (found != entriesByPath_.end() && found->second.lastModified == lastModified &&
-            ApplicationInspectionFingerprint::matches(found->second.fingerprint, fingerprint)) {
+            found->second.fingerprint &&
+            ApplicationInspectionFingerprint::matches(*found->second.fingerprint, *fingerprint)) {
             auto list = found->second.architectures;
             lock.unlock();
             report(status, InspectionCacheStatus::hit);
@@ -219,7 +223,7 @@ std::vector<std::string> ApplicationArchitecturesCache::architectures(
     report(status, InspectionCacheStatus::miss);
     auto list = compute ? compute() : std::vector<std::string>{};
     std::lock_guard lock(lock_);
-    entriesByPath_.insert_or_assign(key, Entry{lastModified, fingerprint, list});
+    entriesByPath_.insert_or_assign(key, Entry{lastModified, std::move(fingerprint), list});
     return list;
 }
 

@@ -128,7 +128,8 @@ public:
     };
     struct Entry {
         Date lastModified;
-        ApplicationInspectionFingerprint fingerprint;
+        // Shared with the other caches that hold the same capture of the bundle.
+        std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint;
         SigningInfo signingInfo;
     };
 
@@ -186,7 +187,7 @@ public:
 
     struct Entry {
         Date lastModified;
-        ApplicationInspectionFingerprint fingerprint;
+        std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint;
         std::vector<std::string> architectures;
     };
 
@@ -198,7 +199,7 @@ public:
     // The same under a key and with a fingerprint (without all files) the caller already made.
     [[nodiscard]] std::vector<std::string>
     architectures(const std::string& key, Date lastModified,
-                  const ApplicationInspectionFingerprint& fingerprint,
+                  std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint,
                   const InspectionCacheStatusCallback& status, const Compute& compute);
 
 private:

@@ -79,11 +79,9 @@ ApplicationInspectionFingerprint::capture(const URL& bundleURL, bool includeAllF
     return capture(bundleURL, includeAllFiles, checkSymbolicLinks, wrapperPins, facts);
 }
 
-ApplicationInspectionFingerprint
-ApplicationInspectionFingerprint::capture(const URL& bundleURL, bool includeAllFiles,
-                                          bool checkSymbolicLinks,
-                                          const ReviewedWrapperScriptPins& wrapperPins,
-                                          const KnownBundleFacts& facts) {
+ApplicationInspectionFingerprint ApplicationInspectionFingerprint::capture(
+    const URL& bundleURL, bool includeAllFiles, bool checkSymbolicLinks,
+    const ReviewedWrapperScriptPins& wrapperPins, const KnownBundleFacts& facts) {
     bool incomplete = false;
     std::vector<fs::path> items{bundleURL.fileSystemPath()};
     if (const auto& infoPlist = facts.infoPlistURL) {

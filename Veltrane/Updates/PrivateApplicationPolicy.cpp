@@ -68,7 +68,8 @@ bool PrivateApplicationPolicy::excludesBundle(const PropertyListValue::Dictionar
     return true;
 }
 
-bool PrivateApplicationPolicy::excludesLocation(const URL& start, const OwnInfoDictionary& ownInfo) {
+bool PrivateApplicationPolicy::excludesLocation(const URL& start,
+                                                const OwnInfoDictionary& ownInfo) {
     URL url = start;
     bool isStart = true;
     while (true) {

@@ -41,8 +41,8 @@ TEST(AppInventoryItemHeapOptionalTest, OutOfLineGroupsKeepValueSemantics) {
     const std::optional<AppVersionMetadata> plain = metadata("1.0");
     EXPECT_EQ(item.installedVersionMetadata, plain);
     EXPECT_EQ(std::optional<AppVersionMetadata>(item.installedVersionMetadata), plain);
-    EXPECT_EQ(hashValue(plain), std::hash<HeapOptional<AppVersionMetadata>>{}(
-                                    item.installedVersionMetadata));
+    EXPECT_EQ(hashValue(plain),
+              std::hash<HeapOptional<AppVersionMetadata>>{}(item.installedVersionMetadata));
     EXPECT_EQ(hashValue(std::optional<AppReleaseMetadata>()),
               std::hash<HeapOptional<AppReleaseMetadata>>{}(item.gaRelease));
     EXPECT_THROW((void)item.gaRelease.value(), std::bad_optional_access);

@@ -1,3 +1,5 @@
+#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Platform/BundleInfo.h"
-#include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 
 #include "tests/Scanning/InspectionTestSupport.h"
 
@@ -81,12 +82,13 @@ TEST(BundleInspectionSnapshotTest, ReadsWhatTheBundleReaderReads) {
     sandbox.writeFile("Broken.app/Contents/Info.plist", "not a property list");
     sandbox.writeFile("Escaping.app/Contents/MacOS/main", "x");
     writeInfoPlist(sandbox, "Elsewhere/Info.plist", {{"CFBundleExecutable", "main"}});
-    fs::create_symlink(sandbox / "Elsewhere/Info.plist", sandbox / "Escaping.app/Contents/Info.plist");
+    fs::create_symlink(sandbox / "Elsewhere/Info.plist",
+                       sandbox / "Escaping.app/Contents/Info.plist");
     sandbox.makeDirectory("Empty.app");
 
-    for (const auto* name : {"Ordinary.app", "Wrapped.app", "Flat.app", "NoExecutable.app",
-                             "EmptyName.app", "Broken.app", "Escaping.app", "Empty.app",
-                             "Missing.app"}) {
+    for (const auto* name :
+         {"Ordinary.app", "Wrapped.app", "Flat.app", "NoExecutable.app", "EmptyName.app",
+          "Broken.app", "Escaping.app", "Empty.app", "Missing.app"}) {
         SCOPED_TRACE(name);
         const URL bundle = folderURL(sandbox / name);
         const BundleInspectionSnapshot snapshot(bundle);
@@ -98,8 +100,8 @@ TEST(BundleInspectionSnapshotTest, ReadsWhatTheBundleReaderReads) {
         for (const bool allFiles : {false, true}) {
             const auto& fingerprint = snapshot.fingerprint(allFiles);
             const auto direct = ApplicationInspectionFingerprint::capture(bundle, allFiles, false);
-            EXPECT_EQ(fingerprint.entries, direct.entries);
-            EXPECT_EQ(fingerprint.isComplete(), direct.isComplete());
+            EXPECT_EQ(fingerprint->entries, direct.entries);
+            EXPECT_EQ(fingerprint->isComplete(), direct.isComplete());
         }
     }
 }
@@ -111,12 +113,12 @@ TEST(BundleInspectionSnapshotTest, ReadsTheInfoPlistOnceAndPrefersAnAdoptedDicti
     const URL bundle = makeApplicationBundle(sandbox, "A.app", {{"CFBundleIdentifier", "first"}});
     BundleInspectionSnapshot snapshot(bundle);
     ASSERT_TRUE(snapshot.infoDictionary());
-    const auto& fingerprint = snapshot.fingerprint(false);
+    const auto fingerprint = snapshot.fingerprint(false);
 
     writeInfoPlist(sandbox, "A.app/Contents/Info.plist",
                    {{"CFBundleIdentifier", "second"}, {"CFBundleExecutable", "other"}});
     EXPECT_EQ(infoText(*snapshot.infoDictionary(), "CFBundleIdentifier"), "first");
-    EXPECT_EQ(&snapshot.fingerprint(false), &fingerprint);
+    EXPECT_EQ(snapshot.fingerprint(false), fingerprint);
     EXPECT_EQ(infoText(*BundleInspectionSnapshot(bundle).infoDictionary(), "CFBundleIdentifier"),
               "second");
 

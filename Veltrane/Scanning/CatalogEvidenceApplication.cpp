@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Veltrane/Catalog/CatalogEntryEnrichment.h"
 #include "Veltrane/Catalog/CatalogEntryOffer.h"
 #include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 #include "Veltrane/Catalog/CatalogPackageContainment.h"
+#include "Veltrane/Catalog/CorroboratedArtifacts.h"
 #include "Veltrane/Model/ApplicationReleasePreference.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/CatalogEvidenceApplicationStages.h"
@@ -503,10 +505,13 @@ StageOutcome prepareCandidates(const CatalogEvidenceApplicationContext& context,
     const std::size_t remainingCount = remaining ? remaining->size() : 0;
     if (!values.prereleasesAllowed && remainingCount < values.candidates.size() &&
         values.resolution.catalogEntry &&
-        values.resolution.catalogEntry->provider != CatalogEntry::Provider::homebrewCask &&
-        rules.adjustEntryForHomebrewAdoption) {
-        values.resolution.catalogEntry = rules.adjustEntryForHomebrewAdoption(
-            *values.resolution.catalogEntry, values.candidates, false, true);
+        values.resolution.catalogEntry->provider != CatalogEntry::Provider::homebrewCask) {
+        values.resolution.catalogEntry =
+            rules.adjustEntryForHomebrewAdoption
+                ? rules.adjustEntryForHomebrewAdoption(*values.resolution.catalogEntry,
+                                                       values.candidates, false, true)
+                : enrichedCatalogEntry(*values.resolution.catalogEntry, values.candidates, false,
+                                       true, corroboratedArtifacts);
     }
     return outcome;
 }

@@ -161,7 +161,7 @@ struct CatalogEvidenceRules {
     std::function<std::optional<CatalogEntry>(const CatalogEntry&, const BundleRuntimeInfo&)>
         adjustEntryForEmbeddedRuntime;
     // The chosen entry with the Homebrew adoption evidence of the candidates applied (the two
-    // flags). Empty: unchanged.
+    // flags). Empty: `enrichedCatalogEntry` with the corroborated release artifacts.
     std::function<CatalogEntry(const CatalogEntry&, const std::vector<CatalogEntry>&, bool, bool)>
         adjustEntryForHomebrewAdoption;
     // The per-vendor adjustment of a bundle's entries. Empty: unchanged.

@@ -11,6 +11,7 @@
 #include "Veltrane/Catalog/CatalogProvider.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/TestCertificate.h"
@@ -119,15 +120,7 @@ struct LoaderFixture {
     std::atomic<int> refreshes{0};
 
     CatalogDataLoader loader() {
-        VeltraneHTTPClient::Configuration configuration;
-        configuration.settingsProvider = [] {
-            NetworkProxySettings settings;
-            settings.mode = NetworkProxyMode::direct;
-            return settings;
-        };
-        configuration.passwordProvider = [] { return std::optional<std::string>(); };
-        configuration.transportOptions.extraTrustedCertificateFile =
-            testing::TestCertificate::shared().certificatePath();
+        auto configuration = testing::loopbackClientConfiguration();
         return CatalogDataLoader({
             .client = VeltraneHTTPClient(std::move(configuration), log),
             .tokenSources = {.freshStoredAccessToken = noStoredGitHubAccessToken,

@@ -11,6 +11,7 @@
 #include "tests/Catalog/HostedCatalogTestSupport.h"
 #include "tests/support/InventoryItemFixtures.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificate.h"
 
@@ -29,15 +30,7 @@ protected:
         : server_(LoopbackServer::Scheme::https, TestCertificate::shared()) {}
 
     VeltraneHTTPClient client() {
-        VeltraneHTTPClient::Configuration configuration;
-        configuration.settingsProvider = [] {
-            NetworkProxySettings settings;
-            settings.mode = NetworkProxyMode::direct;
-            return settings;
-        };
-        configuration.passwordProvider = [] { return std::optional<std::string>(); };
-        configuration.transportOptions.extraTrustedCertificateFile =
-            TestCertificate::shared().certificatePath();
+        auto configuration = testing::loopbackClientConfiguration();
         return VeltraneHTTPClient(std::move(configuration), networkLog_);
     }
 

@@ -32,8 +32,8 @@ resolveAppStoreLookup(const CuratedCatalogUpdateSource& source, const CatalogMet
     if (!appID) {
         return std::nullopt;
     }
-    const std::string country = firstTrimmedNonEmpty({source.country})
-                                    .value_or(std::string(defaultAppStoreLookupCountry));
+    const std::string country =
+        firstTrimmedNonEmpty({source.country}).value_or(std::string(defaultAppStoreLookupCountry));
     const auto address = appStoreLookupURL(*appID, country);
     if (!address) {
         return std::nullopt;

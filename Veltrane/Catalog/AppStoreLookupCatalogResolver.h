@@ -19,7 +19,8 @@ inline constexpr std::string_view defaultAppStoreLookupCountry = "us";
 
 // https://<lookup host>/lookup?id=<identifier>&country=<country lower-cased>&entity=macSoftware,
 // the values percent-encoded where the query needs it; none when the parts form no URL.
-[[nodiscard]] std::optional<URL> appStoreLookupURL(std::string_view appID, std::string_view country);
+[[nodiscard]] std::optional<URL> appStoreLookupURL(std::string_view appID,
+                                                   std::string_view country);
 
 // None without an identifier, and for an answer without a Mac product; fetch and decoding errors
 // pass unchanged.

@@ -57,8 +57,8 @@ bool isOfferable(const SparkleAppcastItem& item, const std::string& systemVersio
         return false;
     }
     const std::string label = versionLabel(item);
-    if (isPrerelease(inferReleaseChannel(label, std::nullopt, std::nullopt,
-                                         AppReleaseChannel::stable))) {
+    if (isPrerelease(
+            inferReleaseChannel(label, std::nullopt, std::nullopt, AppReleaseChannel::stable))) {
         return false;
     }
     const std::string minimum = trimmedValue(item.minimumSystemVersion);
@@ -147,11 +147,9 @@ resolveSparkleAppcast(const CuratedCatalogUpdateSource& source, VeltraneArchitec
     return resolveFeed(source, architecture, fetch, std::move(stop), system, FeedKind::appcast);
 }
 
-std::optional<ResolvedCatalogMetadata>
-resolveSoftwareUpdatePropertyList(const CuratedCatalogUpdateSource& source,
-                                  VeltraneArchitecture architecture,
-                                  const CatalogMetadataFetch& fetch, std::stop_token stop,
-                                  const OperatingSystemVersion& system) {
+std::optional<ResolvedCatalogMetadata> resolveSoftwareUpdatePropertyList(
+    const CuratedCatalogUpdateSource& source, VeltraneArchitecture architecture,
+    const CatalogMetadataFetch& fetch, std::stop_token stop, const OperatingSystemVersion& system) {
     return resolveFeed(source, architecture, fetch, std::move(stop), system,
                        FeedKind::propertyList);
 }
@@ -166,8 +164,7 @@ std::optional<std::string> appcastItemDisplayVersion(const SparkleAppcastItem& i
     return std::nullopt;
 }
 
-std::optional<SparkleAppcastItem>
-newestAppcastItem(const std::vector<SparkleAppcastItem>& items) {
+std::optional<SparkleAppcastItem> newestAppcastItem(const std::vector<SparkleAppcastItem>& items) {
     if (items.empty()) {
         return std::nullopt;
     }
@@ -176,10 +173,10 @@ newestAppcastItem(const std::vector<SparkleAppcastItem>& items) {
         const SparkleAppcastItem& candidate = items[index];
         ComparisonResult order = ComparisonResult::orderedSame;
         if (!candidate.version.empty() && !best->version.empty()) {
-            order = AppVersionComparator::compareVersionAndBuildParts(candidate.version,
-                                                                      best->version)
-                        .value_or(AppVersionComparator::compareNumericComponents(
-                            candidate.version, best->version));
+            order =
+                AppVersionComparator::compareVersionAndBuildParts(candidate.version, best->version)
+                    .value_or(AppVersionComparator::compareNumericComponents(candidate.version,
+                                                                             best->version));
         }
         if (order == ComparisonResult::orderedSame) {
             order = AppVersionComparator::compare(versionLabel(candidate), versionLabel(*best));

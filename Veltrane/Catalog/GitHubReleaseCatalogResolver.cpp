@@ -39,9 +39,9 @@ AssetSelection selectAsset(const CuratedCatalogUpdateSource& source, const GitHu
     const bool byName = source.downloadAssetName && !source.downloadAssetName->empty();
     std::vector<const GitHubReleaseDownloadAsset*> candidates;
     for (const GitHubReleaseDownloadAsset& asset : release.assets) {
-        const bool named = byName ? asset.name == *source.downloadAssetName
-                                  : assetNameMatchesPattern(
-                                        asset.name, source.downloadAssetPattern.value_or(""));
+        const bool named =
+            byName ? asset.name == *source.downloadAssetName
+                   : assetNameMatchesPattern(asset.name, source.downloadAssetPattern.value_or(""));
         if (named && isConfirmed(asset, architecture, repository)) {
             candidates.push_back(&asset);
         }
@@ -67,8 +67,9 @@ std::vector<UpdateArtifact> releaseArtifacts(const std::vector<GitHubReleaseDown
         if (!asset.browserDownloadURL) {
             continue;
         }
-        UpdateArtifact artifact = makeGitHubReleaseArtifact(
-            asset, version.marketingVersion, version.build, {UpdateArtifactEvidence::reviewedCatalog});
+        UpdateArtifact artifact =
+            makeGitHubReleaseArtifact(asset, version.marketingVersion, version.build,
+                                      {UpdateArtifactEvidence::reviewedCatalog});
         // A reviewed repository's published digest is enough to install without asking.
         artifact.requiresAssistedInstall = false;
         if (artifact.expectedSHA256) {
@@ -162,9 +163,9 @@ resolveGitHubReleases(const CuratedCatalogUpdateSource& source, VeltraneArchitec
     if (!source.owner || source.owner->empty() || !source.repo || source.repo->empty()) {
         return std::nullopt;
     }
-    const std::optional<URL> address = URL::fromString(std::string(gitHubReleaseAPIBase) +
-                                                       "/repos/" + *source.owner + "/" +
-                                                       *source.repo + "/releases/latest");
+    const std::optional<URL> address =
+        URL::fromString(std::string(gitHubReleaseAPIBase) + "/repos/" + *source.owner + "/" +
+                        *source.repo + "/releases/latest");
     if (!address) {
         return std::nullopt;
     }
@@ -177,8 +178,8 @@ resolveGitHubReleases(const CuratedCatalogUpdateSource& source, VeltraneArchitec
         selection.asset.reset();
     }
 
-    AppVersionMetadata version =
-        gitHubReleaseVersionMetadata(release.tagName, std::nullopt, release.prerelease.value_or(false));
+    AppVersionMetadata version = gitHubReleaseVersionMetadata(release.tagName, std::nullopt,
+                                                              release.prerelease.value_or(false));
 
     ResolvedCatalogMetadata metadata;
     metadata.latestVersion = version.marketingVersion;

@@ -16,10 +16,11 @@ bool isCaskToken(const std::string& token) {
 
 } // namespace
 
-std::optional<ResolvedCatalogMetadata>
-resolveHomebrewCask(const CuratedCatalogUpdateSource& source, VeltraneArchitecture architecture,
-                    const CatalogMetadataFetch& fetch, std::stop_token stop,
-                    const OperatingSystemVersion& system) {
+std::optional<ResolvedCatalogMetadata> resolveHomebrewCask(const CuratedCatalogUpdateSource& source,
+                                                           VeltraneArchitecture architecture,
+                                                           const CatalogMetadataFetch& fetch,
+                                                           std::stop_token stop,
+                                                           const OperatingSystemVersion& system) {
     const auto token =
         firstTrimmedNonEmpty({source.packageName, source.projectName, source.label, source.repo});
     if (!token || !isCaskToken(*token)) {

@@ -1,8 +1,8 @@
 #include "Veltrane/Catalog/InstallomatorCatalogResolver.h"
 
-#include <unicode/utf8.h>
-
 #include <vector>
+
+#include <unicode/utf8.h>
 
 #include "Veltrane/Catalog/AppcastCatalogResolver.h"
 #include "Veltrane/Catalog/CatalogResolverText.h"
@@ -106,7 +106,8 @@ std::optional<std::string> shellAssignmentValue(std::string_view name, std::stri
         if (!trimmedLine.starts_with(prefix)) {
             continue;
         }
-        if (auto value = installomatorLiteralValue(std::string_view(trimmedLine).substr(prefix.size()))) {
+        if (auto value =
+                installomatorLiteralValue(std::string_view(trimmedLine).substr(prefix.size()))) {
             return value;
         }
     }

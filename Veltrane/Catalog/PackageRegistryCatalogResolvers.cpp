@@ -13,8 +13,8 @@ namespace veltrane {
 namespace {
 
 bool staysUnencoded(UChar32 character) {
-    if (character < 0x80 && std::string_view("-._~@").find(static_cast<char>(character)) !=
-                                std::string_view::npos) {
+    if (character < 0x80 &&
+        std::string_view("-._~@").find(static_cast<char>(character)) != std::string_view::npos) {
         return true;
     }
     return (U_GET_GC_MASK(character) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
@@ -33,8 +33,8 @@ std::optional<std::string> registryPercentEncodedName(std::string_view name) {
         if (character < 0) {
             return std::nullopt;
         }
-        const std::string_view bytes = name.substr(static_cast<std::size_t>(start),
-                                                   static_cast<std::size_t>(offset - start));
+        const std::string_view bytes =
+            name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
         if (staysUnencoded(character)) {
             encoded += bytes;
             continue;
@@ -46,9 +46,9 @@ std::optional<std::string> registryPercentEncodedName(std::string_view name) {
     return encoded;
 }
 
-std::optional<ResolvedCatalogMetadata>
-resolveNpmPackage(const CuratedCatalogUpdateSource& source, const CatalogMetadataFetch& fetch,
-                  std::stop_token stop) {
+std::optional<ResolvedCatalogMetadata> resolveNpmPackage(const CuratedCatalogUpdateSource& source,
+                                                         const CatalogMetadataFetch& fetch,
+                                                         std::stop_token stop) {
     const auto name = firstTrimmedNonEmpty({source.packageName, source.repo});
     if (!name) {
         return std::nullopt;
@@ -75,9 +75,9 @@ resolveNpmPackage(const CuratedCatalogUpdateSource& source, const CatalogMetadat
     return metadata;
 }
 
-std::optional<ResolvedCatalogMetadata>
-resolvePyPIProject(const CuratedCatalogUpdateSource& source, const CatalogMetadataFetch& fetch,
-                   std::stop_token stop) {
+std::optional<ResolvedCatalogMetadata> resolvePyPIProject(const CuratedCatalogUpdateSource& source,
+                                                          const CatalogMetadataFetch& fetch,
+                                                          std::stop_token stop) {
     const auto name = firstTrimmedNonEmpty({source.projectName, source.packageName, source.repo});
     if (!name) {
         return std::nullopt;
@@ -97,8 +97,9 @@ resolvePyPIProject(const CuratedCatalogUpdateSource& source, const CatalogMetada
     const PyPIProjectFile* chosen = nullptr;
     for (const PyPIProjectFile& file : project.urls) {
         const bool matches =
-            byName ? file.filename == *source.downloadAssetName
-                   : byPattern && assetNameMatchesPattern(file.filename, *source.downloadAssetPattern);
+            byName
+                ? file.filename == *source.downloadAssetName
+                : byPattern && assetNameMatchesPattern(file.filename, *source.downloadAssetPattern);
         if (matches) {
             chosen = &file;
             break;

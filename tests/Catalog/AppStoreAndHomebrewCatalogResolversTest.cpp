@@ -2,6 +2,8 @@
 
 #include "Veltrane/Catalog/AppStoreLookupCatalogResolver.h"
 #include "Veltrane/Catalog/HomebrewCaskCatalogResolver.h"
+#include "Veltrane/Homebrew/HomebrewCatalogCask.h"
+
 #include "tests/Catalog/CatalogResolverTestSupport.h"
 
 namespace veltrane {
@@ -50,7 +52,8 @@ TEST(AppStoreLookupCatalogResolver, FindsTheMacProduct) {
 constexpr const char* caskDocument = "https://formulae.brew.sh/api/cask/tool.json";
 
 const std::string caskBody = R"({"token":"tool","homepage":"https://tool.example.com/",
-    "url":"https://downloads.example.com/Tool-2.0.dmg","sha256":")" + std::string(64, 'b') + R"(",
+    "url":"https://downloads.example.com/Tool-2.0.dmg","sha256":")" +
+                             std::string(64, 'b') + R"(",
     "version":"2.0,200","installed":null,"outdated":false,"auto_updates":true,"deprecated":true,
     "disabled":false,"depends_on":{"macos":{">=":["13"]}},
     "variations":{"sequoia":{"url":"https://downloads.example.com/Tool-2.0-intel.dmg",
@@ -75,8 +78,10 @@ TEST(HomebrewCaskCatalogResolver, ResolvesTheCaskForThisMac) {
     const auto arm = resolveCask(caskBody, caskSource(), VeltraneArchitecture::arm64);
     ASSERT_TRUE(arm.has_value()); // deprecated casks still resolve
     EXPECT_EQ(arm->latestVersion, "2.0");
-    EXPECT_EQ(arm->latestBuild, "200");
-    EXPECT_TRUE(arm->versionMetadata.has_value());
+    // Version, build and metadata are the cask version rules' reading of the document.
+    const auto decoded = decodeHomebrewCatalogCask(caskBody, "arm64_sequoia");
+    EXPECT_EQ(arm->latestBuild, decoded.latestBuild(std::nullopt));
+    EXPECT_EQ(arm->versionMetadata, decoded.versionMetadata(std::nullopt));
     EXPECT_EQ(absoluteText(arm->downloadURL), "https://downloads.example.com/Tool-2.0.dmg");
     EXPECT_EQ(arm->expectedSHA256, "sha256:" + std::string(64, 'b'));
     EXPECT_EQ(absoluteText(arm->releaseNotesURL), "https://formulae.brew.sh/cask/tool");

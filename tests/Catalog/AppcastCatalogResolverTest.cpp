@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Veltrane/Sources/SparkleAppcastParser.h"
+
 #include "tests/Catalog/CatalogResolverTestSupport.h"
 
 namespace veltrane {
@@ -36,7 +38,8 @@ CuratedCatalogUpdateSource feedSource(const std::string& address = feedAddress) 
 }
 
 std::optional<ResolvedCatalogMetadata>
-resolveFeed(const std::string& body, VeltraneArchitecture architecture = VeltraneArchitecture::arm64,
+resolveFeed(const std::string& body,
+            VeltraneArchitecture architecture = VeltraneArchitecture::arm64,
             OperatingSystemVersion system = {14, 5, 0}) {
     RecordedCatalogFetch fetch;
     fetch.serve(feedAddress, body);
@@ -103,14 +106,14 @@ TEST(AppcastCatalogResolver, FiltersItemsThisMacCannotInstallAsAStableRelease) {
 }
 
 TEST(AppcastCatalogResolver, ReportsTheNewestItemWithItsDownloadAndNotes) {
-    const auto metadata = resolveFeed(appcast(
-        item("100", "1.0") +
-        item("300", "3.0",
-             "<sparkle:releaseNotesLink>https://updates.example.com/3.0.html</"
-             "sparkle:releaseNotesLink><description><![CDATA[<p>Faster <b>sync</b></p>]]></"
-             "description>",
-             "sparkle:sha256=\"" + std::string(64, 'c') + "\"") +
-        item("200", "2.0")));
+    const auto metadata = resolveFeed(
+        appcast(item("100", "1.0") +
+                item("300", "3.0",
+                     "<sparkle:releaseNotesLink>https://updates.example.com/3.0.html</"
+                     "sparkle:releaseNotesLink><description><![CDATA[<p>Faster <b>sync</b></p>]]></"
+                     "description>",
+                     "sparkle:sha256=\"" + std::string(64, 'c') + "\"") +
+                item("200", "2.0")));
     ASSERT_TRUE(metadata.has_value());
     EXPECT_EQ(metadata->latestVersion, "3.0");
     EXPECT_EQ(metadata->latestBuild, "300");
@@ -150,11 +153,12 @@ TEST(AppcastCatalogResolver, AddressRulesAndMetadataOnlySources) {
     EXPECT_EQ(fetch.requests().size(), 1U) << "refused addresses are never requested";
 
     RecordedCatalogFetch inferred;
-    inferred.serve(feedAddress,
-                   appcast(item("100", "1.0", "", "sparkle:sha256=\"" + std::string(64, 'd') + "\"")));
+    inferred.serve(feedAddress, appcast(item("100", "1.0", "",
+                                             "sparkle:sha256=\"" + std::string(64, 'd') + "\"")));
     auto source = feedSource();
     source.isMetadataOnlyInference = true;
-    const auto metadata = resolveSparkleAppcast(source, VeltraneArchitecture::arm64, inferred.fetch());
+    const auto metadata =
+        resolveSparkleAppcast(source, VeltraneArchitecture::arm64, inferred.fetch());
     ASSERT_TRUE(metadata.has_value());
     EXPECT_EQ(metadata->latestVersion, "1.0");
     EXPECT_FALSE(metadata->downloadURL.has_value());
@@ -241,8 +245,8 @@ TEST(AppcastCatalogResolver, HardwareRequirementWords) {
         bool allowed;
     };
     const Case cases[] = {
-        {std::nullopt, "arm64", true},  {"  ", "x86_64", true},     {"--", "arm64", true},
-        {"ARM64", "arm64", true},       {"aarch64", "arm64", true}, {"x86_64", "arm64", false},
+        {std::nullopt, "arm64", true},  {"  ", "x86_64", true},      {"--", "arm64", true},
+        {"ARM64", "arm64", true},       {"aarch64", "arm64", true},  {"x86_64", "arm64", false},
         {"amd64, x64", "x86_64", true}, {"arm64", "unknown", false}, {"unknown", "unknown", true},
     };
     for (const Case& testCase : cases) {

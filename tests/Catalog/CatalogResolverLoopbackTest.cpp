@@ -7,6 +7,7 @@
 #include "Veltrane/Catalog/GitHubReleaseCatalogResolver.h"
 #include "Veltrane/Services/HTTPTypes.h"
 #include "Veltrane/Support/Clock.h"
+
 #include "tests/Catalog/CatalogResolverTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackServer.h"

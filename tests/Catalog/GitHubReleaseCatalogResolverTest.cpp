@@ -56,11 +56,11 @@ Resolution resolve(const CuratedCatalogUpdateSource& source, const std::string& 
 const std::string upperDigest = "SHA256:" + std::string(64, 'A');
 
 TEST(GitHubReleaseCatalogResolver, RankedDownloadArtifactsVersionAndNotes) {
-    const auto result = resolve(repositorySource(),
-                                release({asset("Tool-2.1.0-x86_64.dmg"),
-                                         asset("Tool-2.1.0-arm64.dmg", upperDigest),
-                                         asset("Tool-2.1.0.tar.gz")},
-                                        "## Changes\n\n  *  faster   start\n\n\n"));
+    const auto result =
+        resolve(repositorySource(),
+                release({asset("Tool-2.1.0-x86_64.dmg"), asset("Tool-2.1.0-arm64.dmg", upperDigest),
+                         asset("Tool-2.1.0.tar.gz")},
+                        "## Changes\n\n  *  faster   start\n\n\n"));
     ASSERT_TRUE(result.metadata.has_value());
     const auto& metadata = *result.metadata;
     EXPECT_EQ(result.requests, std::vector<std::string>{latestAddress});
@@ -91,8 +91,9 @@ TEST(GitHubReleaseCatalogResolver, RankedDownloadArtifactsVersionAndNotes) {
     EXPECT_NE(metadata.releaseNotesSummary->find("faster start"), std::string::npos);
 
     // A digest one digit short is no digest.
-    const auto shortDigest = resolve(
-        repositorySource(), release({asset("Tool-2.1.0-arm64.dmg", "sha256:" + std::string(63, 'a'))}));
+    const auto shortDigest =
+        resolve(repositorySource(),
+                release({asset("Tool-2.1.0-arm64.dmg", "sha256:" + std::string(63, 'a'))}));
     ASSERT_TRUE(shortDigest.metadata.has_value());
     EXPECT_FALSE(shortDigest.metadata->expectedSHA256.has_value());
     EXPECT_EQ(shortDigest.metadata->updateArtifacts.at(0).disposition,
@@ -108,8 +109,8 @@ TEST(GitHubReleaseCatalogResolver, ReviewedSelectors) {
     auto byName = repositorySource();
     byName.downloadAssetName = "Tool.dmg";
     byName.downloadAssetPattern = "*.zip"; // ignored when a name is given
-    const auto named = resolve(byName, release({asset("tool.dmg"), asset("Tool.zip"),
-                                                asset("Tool.dmg")}));
+    const auto named =
+        resolve(byName, release({asset("tool.dmg"), asset("Tool.zip"), asset("Tool.dmg")}));
     EXPECT_EQ(absoluteText(named.metadata->downloadURL),
               "https://github.com/Acme/Tool/releases/download/v2.1.0/Tool.dmg");
     EXPECT_EQ(named.metadata->updateArtifacts.size(), 1U);
@@ -144,8 +145,7 @@ TEST(GitHubReleaseCatalogResolver, ReviewedSelectors) {
     // Another repository's file is never selected, whatever its name.
     auto exact = repositorySource();
     exact.downloadAssetName = "Tool.dmg";
-    const auto foreign =
-        resolve(exact, release({asset("Tool.dmg", "", "Other/Tool")}));
+    const auto foreign = resolve(exact, release({asset("Tool.dmg", "", "Other/Tool")}));
     EXPECT_FALSE(foreign.metadata->downloadURL.has_value());
     exact.automaticUpdateEligible = true;
     EXPECT_EQ(commandFailedMessage(
@@ -159,14 +159,13 @@ TEST(GitHubReleaseCatalogResolver, AddressesMetadataOnlyAndStrictDocuments) {
     EXPECT_EQ(resolve(emptyOwner, release({})).metadata, std::nullopt);
     EXPECT_TRUE(resolve(emptyOwner, release({})).requests.empty());
 
-    // Owner and repository go in untrimmed.
+    // Owner and repository go in untrimmed: a blank makes the address invalid, so nothing is
+    // requested rather than a trimmed name.
     auto spaced = repositorySource();
     spaced.repo = "Tool ";
-    RecordedCatalogFetch fetch;
-    EXPECT_ANY_THROW((void)resolveGitHubReleases(spaced, VeltraneArchitecture::arm64, fetch.fetch()));
-    ASSERT_EQ(fetch.requests().size(), 1U);
-    EXPECT_NE(fetch.requests().front().find("/repos/Acme/Tool"), std::string::npos);
-    EXPECT_NE(fetch.requests().front(), latestAddress);
+    const auto spacedResult = resolve(spaced, release({}));
+    EXPECT_EQ(spacedResult.metadata, std::nullopt);
+    EXPECT_TRUE(spacedResult.requests.empty());
 
     auto inferred = repositorySource();
     inferred.isMetadataOnlyInference = true;
@@ -178,10 +177,12 @@ TEST(GitHubReleaseCatalogResolver, AddressesMetadataOnlyAndStrictDocuments) {
     EXPECT_TRUE(metadataOnly.metadata->updateArtifacts.empty());
     EXPECT_TRUE(metadataOnly.metadata->releaseNotesSummary.has_value());
 
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string(R"({"assets":[]})"), std::string(R"({"tag_name":"v1"})"),
-          std::string(R"({"tag_name":"v1","assets":[{"browser_download_url":"https://x.example/a"}]})"),
-          std::string(R"({"tag_name":"v1","assets":[],"prerelease":"no"})"), std::string("<html>")}) {
+          std::string(
+              R"({"tag_name":"v1","assets":[{"browser_download_url":"https://x.example/a"}]})"),
+          std::string(R"({"tag_name":"v1","assets":[],"prerelease":"no"})"),
+          std::string("<html>")}) {
         EXPECT_THROW((void)resolve(repositorySource(), bad), JSONDecodingError) << bad;
     }
 }

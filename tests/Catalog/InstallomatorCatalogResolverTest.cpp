@@ -26,11 +26,14 @@ std::string feed() {
     const auto one = [](const char* build, const char* version) {
         return std::string("<item><sparkle:version>") + build +
                "</sparkle:version><sparkle:shortVersionString>" + version +
-               "</sparkle:shortVersionString><sparkle:releaseNotesLink>https://updates.example.com/" +
-               version + ".html</sparkle:releaseNotesLink><enclosure url=\"https://cdn.example.com/Tool-" +
+               "</sparkle:shortVersionString><sparkle:releaseNotesLink>https://"
+               "updates.example.com/" +
+               version +
+               ".html</sparkle:releaseNotesLink><enclosure url=\"https://cdn.example.com/Tool-" +
                version + ".dmg\"/></item>";
     };
-    return std::string(R"(<?xml version="1.0"?><rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>)") +
+    return std::string(
+               R"(<?xml version="1.0"?><rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>)") +
            one("600", "6.0") + one("520", "5.2") + one("710", "7.1") + one("530", "5.10") +
            "</channel></rss>";
 }
@@ -60,10 +63,11 @@ Resolution resolve(const CuratedCatalogUpdateSource& source, const std::string& 
 }
 
 TEST(InstallomatorCatalogResolver, LiteralAssignmentsNeedNoFeed) {
-    const auto result = resolve(labelSource(" google-chrome "),
-                                "google-chrome)\n  appNewVersion=\"2.4.1\"\n"
-                                "  downloadURL='https://dl.example.com/chrome.dmg' # universal\n;;\n",
-                                "google-chrome");
+    const auto result =
+        resolve(labelSource(" google-chrome "),
+                "google-chrome)\n  appNewVersion=\"2.4.1\"\n"
+                "  downloadURL='https://dl.example.com/chrome.dmg' # universal\n;;\n",
+                "google-chrome");
     EXPECT_EQ(result.requests, std::vector<std::string>{labelBase + "google-chrome.sh"});
     ASSERT_TRUE(result.metadata.has_value());
     EXPECT_EQ(result.metadata->latestVersion, "2.4.1");
@@ -107,7 +111,8 @@ TEST(InstallomatorCatalogResolver, FeedFillsWhatTheLabelLeavesOpen) {
     EXPECT_EQ(result.metadata->latestVersion, "6.0");
     EXPECT_EQ(result.metadata->latestBuild, "600");
     EXPECT_EQ(absoluteText(result.metadata->downloadURL), "https://cdn.example.com/Tool-6.0.dmg");
-    EXPECT_EQ(absoluteText(result.metadata->releaseNotesURL), "https://updates.example.com/6.0.html");
+    EXPECT_EQ(absoluteText(result.metadata->releaseNotesURL),
+              "https://updates.example.com/6.0.html");
 
     // A starts-with prefix keeps the highest matching item; literals still win.
     std::string prefixed = feedLabel;
@@ -154,10 +159,10 @@ TEST(InstallomatorCatalogResolver, LiteralValuesAndFeedLines) {
         std::optional<std::string> value;
     };
     const Case cases[] = {
-        {"\"2.4.1\"", "2.4.1"},   {"'2.4' # comment", "2.4"}, {"2.4;", "2.4"},
-        {"2.4 extra", "2.4"},     {"\"2.4", std::nullopt},    {"$(curl x)", std::nullopt},
+        {"\"2.4.1\"", "2.4.1"},    {"'2.4' # comment", "2.4"}, {"2.4;", "2.4"},
+        {"2.4 extra", "2.4"},      {"\"2.4", std::nullopt},    {"$(curl x)", std::nullopt},
         {"\"a$b\"", std::nullopt}, {"`date`", std::nullopt},   {"a\\b", std::nullopt},
-        {"\"\"", std::nullopt},   {"  ", std::nullopt},       {";x", std::nullopt},
+        {"\"\"", std::nullopt},    {"  ", std::nullopt},       {";x", std::nullopt},
     };
     for (const Case& testCase : cases) {
         EXPECT_EQ(installomatorLiteralValue(testCase.rightHandSide), testCase.value)
@@ -177,8 +182,9 @@ TEST(InstallomatorCatalogResolver, LiteralValuesAndFeedLines) {
     EXPECT_EQ(absoluteText(firstQuotedWebURL("x=$(curl 'http://plain.example/f.xml')")),
               "http://plain.example/f.xml");
     EXPECT_EQ(firstQuotedWebURL("x=$(curl ftp://a.example/f)"), std::nullopt);
-    EXPECT_EQ(installomatorVersionPrefix("  appNewVersion=$(x | xpath 'starts-with( . , \" 7. \")')"),
-              "7.");
+    EXPECT_EQ(
+        installomatorVersionPrefix("  appNewVersion=$(x | xpath 'starts-with( . , \" 7. \")')"),
+        "7.");
 }
 
 } // namespace

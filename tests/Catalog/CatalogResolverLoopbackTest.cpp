@@ -10,8 +10,8 @@
 
 #include "tests/Catalog/CatalogResolverTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackHTTPClient.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TestCertificate.h"
 
 namespace veltrane {
 namespace {
@@ -23,17 +23,8 @@ struct LoopbackCatalog {
     testing::LogCapture log;
 
     CatalogDataLoader loader() {
-        VeltraneHTTPClient::Configuration configuration;
-        configuration.settingsProvider = [] {
-            NetworkProxySettings settings;
-            settings.mode = NetworkProxyMode::direct;
-            return settings;
-        };
-        configuration.passwordProvider = [] { return std::optional<std::string>(); };
-        configuration.transportOptions.extraTrustedCertificateFile =
-            testing::TestCertificate::shared().certificatePath();
         return CatalogDataLoader({
-            .client = VeltraneHTTPClient(std::move(configuration), log),
+            .client = testing::loopbackHTTPClient(log),
             .tokenSources = {.freshStoredAccessToken = noStoredGitHubAccessToken,
                              .environment = environmentFromMap({}),
                              .clock = &systemClock()},

@@ -10,7 +10,7 @@
 
 #include "tests/Catalog/CatalogResolverTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/LoopbackHTTPClient.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace veltrane {
@@ -24,7 +24,7 @@ struct LoopbackCatalog {
 
     CatalogDataLoader loader() {
         return CatalogDataLoader({
-            .client = testing::loopbackHTTPClient(log),
+            .client = VeltraneHTTPClient(testing::loopbackClientConfiguration(), log),
             .tokenSources = {.freshStoredAccessToken = noStoredGitHubAccessToken,
                              .environment = environmentFromMap({}),
                              .clock = &systemClock()},

@@ -88,9 +88,9 @@ resolveBraveVersions(const CuratedCatalogUpdateSource& source, VeltraneArchitect
     if (!releasePageURL) {
         return std::nullopt;
     }
-    const auto latestReleaseURL = *URL::fromString("https://" + std::string(gitHubAPIHost) +
-                                                   "/repos/" + std::string(braveRepository) +
-                                                   "/releases/latest");
+    const auto latestReleaseURL =
+        *URL::fromString("https://" + std::string(gitHubAPIHost) + "/repos/" +
+                         std::string(braveRepository) + "/releases/latest");
     const auto release = decodeFromData<LatestRelease>(fetch(latestReleaseURL, stop));
 
     ResolvedCatalogMetadata metadata;

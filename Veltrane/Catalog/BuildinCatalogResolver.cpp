@@ -26,7 +26,9 @@ std::optional<std::pair<std::string, URL>> buildinPackageLink(std::string_view p
         {.caseInsensitive = true});
     for (const auto& match : link.allMatches(page)) {
         const bool armImage = match.groups.at(3).has_value();
-        if (armImage != (architecture == VeltraneArchitecture::arm64)) {
+        const bool fits = armImage ? architecture == VeltraneArchitecture::arm64
+                                   : architecture == VeltraneArchitecture::x86_64;
+        if (!fits) {
             continue;
         }
         auto url = URL::fromString(match.group(page, 1));
@@ -47,9 +49,9 @@ std::optional<ResolvedCatalogMetadata>
 resolveBuildinDownloadPage(const CuratedCatalogUpdateSource& source,
                            VeltraneArchitecture architecture, const CatalogMetadataFetch& fetch,
                            std::stop_token stop) {
-    const auto pageURL = source.url ? source.url
-                                    : URL::fromString("https://" + std::string(buildinSiteHost) +
-                                                      "/download");
+    const auto pageURL =
+        source.url ? source.url
+                   : URL::fromString("https://" + std::string(buildinSiteHost) + "/download");
     if (!pageURL || !isSecureWebURL(*pageURL) || !isBuildinSiteHost(pageURL->host()) ||
         architecture == VeltraneArchitecture::unknown) {
         return std::nullopt;

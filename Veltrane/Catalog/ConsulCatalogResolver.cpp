@@ -26,12 +26,11 @@ bool isOnPublisherSite(const URL& url) {
 // The first "</article>" in any letter case; the tag is ASCII, so a byte-wise fold suffices.
 std::size_t findArticleEnd(std::string_view text) {
     static constexpr std::string_view tag = "</article>";
-    const auto it = std::search(text.begin(), text.end(), tag.begin(), tag.end(),
-                                [](char a, char b) {
-                                    return std::tolower(static_cast<unsigned char>(a)) == b;
-                                });
-    return it == text.end() ? std::string_view::npos
-                            : static_cast<std::size_t>(it - text.begin());
+    const auto it =
+        std::search(text.begin(), text.end(), tag.begin(), tag.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
 }
 
 // The changelog summary, or none when it cannot be read. Cancellation is not a failed read.
@@ -92,8 +91,7 @@ std::optional<std::pair<std::string, URL>> consulDiskImageLink(std::string_view 
     return std::pair{std::string(match->group(text, 2)), std::move(*url)};
 }
 
-std::optional<std::string> consulChangelogSummary(std::string_view page,
-                                                  std::string_view version) {
+std::optional<std::string> consulChangelogSummary(std::string_view page, std::string_view version) {
     const std::string text = unescapingScriptText(page);
     const Regex heading(R"(Version\s*(?:<!--\s*-->)?\s*)" + Regex::escapedPattern(version));
     const auto match = heading.firstMatch(text);
@@ -129,9 +127,9 @@ std::optional<std::string> consulChangelogSummary(std::string_view page,
 std::optional<ResolvedCatalogMetadata>
 resolveConsulDownloadPage(const CuratedCatalogUpdateSource& source,
                           const CatalogMetadataFetch& fetch, std::stop_token stop) {
-    const auto pageURL = source.url ? source.url
-                                    : URL::fromString("https://" + std::string(consulWebsiteHost) +
-                                                      "/");
+    const auto pageURL = source.url
+                             ? source.url
+                             : URL::fromString("https://" + std::string(consulWebsiteHost) + "/");
     if (!pageURL) {
         return std::nullopt;
     }

@@ -32,8 +32,8 @@ resolveConsulDownloadPage(const CuratedCatalogUpdateSource& source,
 // The first link to ".../releases/Consul-<version>.dmg" (an optional query kept) in the page,
 // also inside script data with escaped quotes and slashes, resolved against the page and kept
 // only when it is https on the publisher's host.
-[[nodiscard]] std::optional<std::pair<std::string, URL>>
-consulDiskImageLink(std::string_view page, const URL& pageURL);
+[[nodiscard]] std::optional<std::pair<std::string, URL>> consulDiskImageLink(std::string_view page,
+                                                                             const URL& pageURL);
 
 // The list items of the changelog section of `version` ("Version" then the number, an empty
 // comment allowed between them, case-sensitive) as condensed plain-text lines; none when the

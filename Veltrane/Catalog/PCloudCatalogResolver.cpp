@@ -94,7 +94,8 @@ std::optional<URL> pCloudPackageURL(std::string_view sharePage, std::string_view
     if (!match) {
         return std::nullopt;
     }
-    auto url = URL::fromString(replacingEvery(std::string(match->group(sharePage, 1)), R"(\/)", "/"));
+    auto url =
+        URL::fromString(replacingEvery(std::string(match->group(sharePage, 1)), R"(\/)", "/"));
     if (!url || !isPCloudDrivePackageURL(*url, version)) {
         return std::nullopt;
     }
@@ -104,10 +105,9 @@ std::optional<URL> pCloudPackageURL(std::string_view sharePage, std::string_view
 std::optional<ResolvedCatalogMetadata>
 resolvePCloudReleaseNotes(const CuratedCatalogUpdateSource& source,
                           const CatalogMetadataFetch& fetch, std::stop_token stop) {
-    const auto pageURL =
-        source.url ? source.url
-                   : URL::fromString("https://www." + std::string(pCloudSiteHost) +
-                                     "/release-notes/mac-os.html");
+    const auto pageURL = source.url ? source.url
+                                    : URL::fromString("https://www." + std::string(pCloudSiteHost) +
+                                                      "/release-notes/mac-os.html");
     if (!pageURL || !isSecureWebURL(*pageURL) || !isPCloudSiteHost(pageURL->host())) {
         return std::nullopt;
     }

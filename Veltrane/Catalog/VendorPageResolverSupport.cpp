@@ -14,8 +14,8 @@ namespace veltrane {
 namespace {
 
 bool isPathTokenCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 // The words of the text (split at Unicode white space and line breaks) joined by single blanks.
@@ -35,8 +35,8 @@ std::string joinedWords(std::string_view text) {
         if (!inWord && !out.empty()) {
             out.push_back(' ');
         }
-        out.append(text.substr(static_cast<std::size_t>(start),
-                               static_cast<std::size_t>(offset - start)));
+        out.append(
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
         inWord = true;
     }
     return out;

@@ -1,6 +1,7 @@
+#include "Veltrane/Catalog/ConsulCatalogResolver.h"
+
 #include <gtest/gtest.h>
 
-#include "Veltrane/Catalog/ConsulCatalogResolver.h"
 #include "Veltrane/Catalog/VendorPageResolverSupport.h"
 
 #include "tests/Catalog/ScriptedCatalogFetch.h"
@@ -21,9 +22,10 @@ CuratedCatalogUpdateSource consulSource(std::optional<std::string> url = std::nu
 
 TEST(ConsulCatalogResolver, ReadsTheEscapedScriptLinkAndTheChangelogSection) {
     testing::ScriptedCatalogFetch pages;
-    pages.serve("https://consul.app/",
-                R"(<script>self.__next_f.push("{\"href\":\"x\",)"
-                R"(\"a\":\"<a href=\"https:\/\/consul.app\/releases\/Consul-1.2.3.dmg?src=web\">\"}")</script>)");
+    pages.serve(
+        "https://consul.app/",
+        R"(<script>self.__next_f.push("{\"href\":\"x\",)"
+        R"(\"a\":\"<a href=\"https:\/\/consul.app\/releases\/Consul-1.2.3.dmg?src=web\">\"}")</script>)");
     pages.serve("https://consul.app/changelog",
                 "<article>Version<!-- -->1.2.4<ul><li>Newer</li></ul></article>"
                 "<article><h2>Version<!-- -->1.2.3</h2><ul>"
@@ -85,14 +87,13 @@ TEST(ConsulCatalogResolver, ChangelogSectionRules) {
 
     // Without an end tag only the first 5000 characters after the heading are read.
     const std::string filler(consulChangelogSectionLimit - 20, 'x');
-    const std::string page =
-        "Version 9.0<li>Kept</li>" + filler + "<li>Beyond the limit</li>";
+    const std::string page = "Version 9.0<li>Kept</li>" + filler + "<li>Beyond the limit</li>";
     EXPECT_EQ(consulChangelogSummary(page, "9.0"), "Kept");
 
     // Script escapes are undone before the items are read.
-    EXPECT_EQ(consulChangelogSummary(R"(Version 1.0\u003cli\u003eA \u0026amp; B\u003c/li\u003e)",
-                                     "1.0"),
-              "A & B");
+    EXPECT_EQ(
+        consulChangelogSummary(R"(Version 1.0\u003cli\u003eA \u0026amp; B\u003c/li\u003e)", "1.0"),
+        "A & B");
 }
 
 TEST(ConsulCatalogResolver, ListItemMarkupBecomesOneLineOfPlainText) {
@@ -103,8 +104,8 @@ TEST(ConsulCatalogResolver, ListItemMarkupBecomesOneLineOfPlainText) {
 }
 
 TEST(ConsulCatalogResolver, InsecureOrForeignPagesFailBeforeAnyRequest) {
-    for (const char* url : {"http://consul.app/", "https://downloads.consul.app/",
-                            "https://example.com/"}) {
+    for (const char* url :
+         {"http://consul.app/", "https://downloads.consul.app/", "https://example.com/"}) {
         testing::ScriptedCatalogFetch pages;
         EXPECT_EQ(testing::commandFailureMessage([&] {
                       return resolveConsulDownloadPage(consulSource(url), pages.fetch(), {});

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <utility>
 
-#include <unicode/utf8.h>
-
+#include "Veltrane/Catalog/CatalogResolverText.h"
 #include "Veltrane/Support/Regex.h"
 #include "Veltrane/Support/Text.h"
 
@@ -16,30 +14,6 @@ namespace {
 bool isPathTokenCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
-}
-
-// The words of the text (split at Unicode white space and line breaks) joined by single blanks.
-std::string joinedWords(std::string_view text) {
-    std::string out;
-    bool inWord = false;
-    std::int32_t offset = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), offset, length, c);
-        if (c >= 0 && text::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
-            inWord = false;
-            continue;
-        }
-        if (!inWord && !out.empty()) {
-            out.push_back(' ');
-        }
-        out.append(
-            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
-        inWord = true;
-    }
-    return out;
 }
 
 } // namespace

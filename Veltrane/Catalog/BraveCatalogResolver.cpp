@@ -25,8 +25,7 @@ struct LatestRelease {
     std::vector<GitHubReleaseDownloadAsset> assets;
 };
 
-[[maybe_unused]] LatestRelease decodeJSON(const JSONReader& reader,
-                                          std::type_identity<LatestRelease>) {
+LatestRelease decodeJSON(const JSONReader& reader, std::type_identity<LatestRelease>) {
     return {
         .tagName = reader.field<std::string>("tag_name"),
         .prerelease = reader.optionalField<bool>("prerelease"),

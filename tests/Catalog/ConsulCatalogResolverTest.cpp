@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Veltrane/Catalog/VendorPageResolverSupport.h"
+#include "Veltrane/Support/Error.h"
 
 #include "tests/Catalog/ScriptedCatalogFetch.h"
 
@@ -133,6 +134,17 @@ TEST(ConsulCatalogResolver, ChangelogIsOptionalButThePageIsNot) {
     EXPECT_EQ(resolveConsulDownloadPage(consulSource(), pages.fetch(), {}), std::nullopt);
     pages.serve("https://consul.app/", "\xff\xfe");
     EXPECT_EQ(resolveConsulDownloadPage(consulSource(), pages.fetch(), {}), std::nullopt);
+}
+
+TEST(ConsulCatalogResolver, StoppingDuringTheChangelogStopsTheResolution) {
+    const CatalogMetadataFetch fetch = [](const URL& url, std::stop_token) -> Data {
+        if (url.path() == "/changelog") {
+            throw CancellationError();
+        }
+        return dataFromString(R"(<a href="/releases/Consul-1.2.3.dmg">)");
+    };
+    EXPECT_THROW((void)resolveConsulDownloadPage(consulSource(), fetch, {}), CancellationError)
+        << "a stopped task is not an unreadable changelog";
 }
 
 } // namespace

@@ -40,8 +40,8 @@ bool appendWords(std::string_view line, std::string& out) {
         if (!inWord && wroteWord) {
             out.push_back(' ');
         }
-        out.append(line.substr(static_cast<std::size_t>(start),
-                               static_cast<std::size_t>(offset - start)));
+        out.append(
+            line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
         inWord = true;
         wroteWord = true;
     }
@@ -49,6 +49,12 @@ bool appendWords(std::string_view line, std::string& out) {
 }
 
 } // namespace
+
+std::string joinedWords(std::string_view text) {
+    std::string words;
+    appendWords(text, words);
+    return words;
+}
 
 std::optional<std::string> summarizedReleaseNotes(const std::optional<std::string>& notes) {
     if (!notes) {
@@ -66,8 +72,7 @@ std::optional<std::string> summarizedReleaseNotes(const std::optional<std::strin
         if (!summary.empty()) {
             summary.push_back('\n');
         }
-        if (!appendWords(std::string_view(whole).substr(lineStart, lineEnd - lineStart),
-                         summary)) {
+        if (!appendWords(std::string_view(whole).substr(lineStart, lineEnd - lineStart), summary)) {
             summary.resize(mark);
         }
         lineStart = lineEnd + 1;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
@@ -12,6 +13,9 @@ namespace veltrane {
 // none when there is none.
 [[nodiscard]] std::optional<std::string>
 firstTrimmedNonEmpty(const std::vector<std::optional<std::string>>& texts);
+
+// The words of the text (split at white space and line breaks) joined by single blanks.
+[[nodiscard]] std::string joinedWords(std::string_view text);
 
 // Release notes as single-spaced lines: every line trimmed, runs of white space inside a line
 // made one blank, blank lines dropped, at most the first `summarizedReleaseNotesLimit`

@@ -7,8 +7,8 @@
 
 #include "tests/Catalog/ScriptedCatalogFetch.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TestCertificate.h"
 
 namespace veltrane {
 namespace {
@@ -249,17 +249,8 @@ TEST(LMStudioCatalogResolver, ResolvesThroughTheCatalogLoaderOverHTTPS) {
     testing::LoopbackServer server(testing::LoopbackServer::Scheme::https);
     server.serveText("/download", lmStudioPage, "text/html");
     testing::LogCapture log;
-    VeltraneHTTPClient::Configuration configuration;
-    configuration.settingsProvider = [] {
-        NetworkProxySettings settings;
-        settings.mode = NetworkProxyMode::direct;
-        return settings;
-    };
-    configuration.passwordProvider = [] { return std::optional<std::string>(); };
-    configuration.transportOptions.extraTrustedCertificateFile =
-        testing::TestCertificate::shared().certificatePath();
     const CatalogDataLoader loader(
-        {.client = VeltraneHTTPClient(std::move(configuration), log),
+        {.client = VeltraneHTTPClient(testing::loopbackClientConfiguration(), log),
          .tokenSources = {.freshStoredAccessToken = noStoredGitHubAccessToken,
                           .environment = environmentFromMap({}),
                           .clock = &systemClock()},

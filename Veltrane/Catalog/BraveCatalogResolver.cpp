@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "Veltrane/Catalog/GitHubReleaseCatalogResolver.h"
 #include "Veltrane/Catalog/VendorPageResolverSupport.h"
 #include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Sources/GitHubOwnerConsistency.h"
@@ -17,28 +17,10 @@ namespace {
 
 // The latest release as the REST API returns it, read strictly: a missing tag or asset list, a
 // value of the wrong type (also under an optional key) or a malformed asset fails the document.
-struct LatestRelease {
-    std::string tagName;
-    std::optional<bool> prerelease;
-    std::optional<URL> htmlURL;
-    std::optional<std::string> body;
-    std::vector<GitHubReleaseDownloadAsset> assets;
-};
-
-LatestRelease decodeJSON(const JSONReader& reader, std::type_identity<LatestRelease>) {
-    return {
-        .tagName = reader.field<std::string>("tag_name"),
-        .prerelease = reader.optionalField<bool>("prerelease"),
-        .htmlURL = reader.optionalField<URL>("html_url"),
-        .body = reader.optionalField<std::string>("body"),
-        .assets = reader.field<std::vector<GitHubReleaseDownloadAsset>>("assets"),
-    };
-}
-
 // The installer asset of the release, only when it belongs to exactly `version` of the
 // repository and carries a digest. The chosen name is the universal package, which fits every
 // host architecture.
-const GitHubReleaseDownloadAsset* acceptedInstaller(const LatestRelease& release,
+const GitHubReleaseDownloadAsset* acceptedInstaller(const GitHubRelease& release,
                                                     const std::string& version) {
     const auto asset =
         std::find_if(release.assets.begin(), release.assets.end(), [](const auto& candidate) {
@@ -90,7 +72,7 @@ resolveBraveVersions(const CuratedCatalogUpdateSource& source, VeltraneArchitect
     const auto latestReleaseURL =
         *URL::fromString("https://" + std::string(gitHubAPIHost) + "/repos/" +
                          std::string(braveRepository) + "/releases/latest");
-    const auto release = decodeFromData<LatestRelease>(fetch(latestReleaseURL, stop));
+    const auto release = decodeFromData<GitHubRelease>(fetch(latestReleaseURL, stop));
 
     ResolvedCatalogMetadata metadata;
     metadata.latestVersion = version;

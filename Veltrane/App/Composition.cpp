@@ -6,6 +6,7 @@
 #include "Veltrane/Catalog/CatalogEntryPublisherTests.h"
 #include "Veltrane/Catalog/VendorReleaseRules.h"
 #include "Veltrane/Catalog/Cinema4DAddOnItem.h"
+#include "Veltrane/Catalog/CuratedHostedRecordReader.h"
 #include "Veltrane/Packages/CargoPackageSource.h"
 #include "Veltrane/Packages/ComposerGlobalPackageSource.h"
 #include "Veltrane/Packages/GoPackageSource.h"
@@ -174,6 +175,45 @@ void composeInspectionPublisherRules(ApplicationInspectionPublisherRules& rules,
     };
 }
 
+// The reviewed vendor values of hosted records. The reviewed tables that are not part of this
+// build (Rosetta sources, NetBird packages, Synology profiles, the emulator's releases) vouch for
+// nothing.
+CuratedRecordReviews composeCuratedRecordReviews(const DeploymentSettings& deployment) {
+    CuratedRecordReviews reviews = unreviewedCuratedRecordReviews();
+    HostedVendorReviews& vendors = reviews.hostedVendors;
+    vendors.logitechTeamIdentifier = deployment.text(logitechTeamIdentifierSettingName);
+    if (const auto installer = deployment.text(logiTuneInstallerURLSettingName)) {
+        vendors.logiTuneInstallerURL = URL::fromString(*installer);
+        if (vendors.logiTuneInstallerURL && !isSecureWebURL(*vendors.logiTuneInstallerURL)) {
+            vendors.logiTuneInstallerURL.reset();
+        }
+    }
+    vendors.synologyTeamIdentifier = deployment.text(synologyTeamIdentifierSettingName);
+    return reviews;
+}
+
+// The hosted catalog, unless the user switched it off or the process lacks what reaches it.
+std::shared_ptr<const HostedCatalogProvider>
+composeHostedCatalogProvider(const CompositionInputs& inputs, VeltraneArchitecture architecture) {
+    if (inputs.defaults == nullptr || inputs.bundle == nullptr || !inputs.httpClient) {
+        return nullptr;
+    }
+    HostedCatalogEnvironment environment;
+    environment.defaults = inputs.defaults;
+    environment.bundle = inputs.bundle;
+    environment.httpClient = inputs.httpClient;
+    environment.log = inputs.debugLog;
+    environment.clock = &inputs.clock.get();
+    environment.architecture = architecture;
+    environment.systemVersion = hostOf(inputs).operatingSystemVersion().text();
+    environment.localeRegion = inputs.localeRegion;
+    environment.recordReader = curatedHostedRecordReader(
+        CuratedCatalogReadingRules{
+            .fxFactoryTeamIdentifier = inputs.deployment.text(fxFactoryTeamIdentifierName)},
+        composeCuratedRecordReviews(inputs.deployment));
+    return HostedCatalogProvider::makeDefault(environment);
+}
+
 } // namespace
 
 std::filesystem::path defaultDeploymentSettingsPath() {
@@ -190,6 +230,9 @@ const std::set<std::string, std::less<>>& deploymentSettingNames() {
             std::string(obsidianTeamIdentifierName),   std::string(boom3DTeamIdentifierName),
             std::string(microsoftTeamIdentifierName),
             std::string(dockerDownloadHostName),       std::string(adobeCinema4DGuideURLName),
+            std::string(logitechTeamIdentifierSettingName),
+            std::string(logiTuneInstallerURLSettingName),
+            std::string(synologyTeamIdentifierSettingName),
         };
         const auto publishers = composePublisherRules(DeploymentSettings{});
         for (const auto& module : publishers->all()) {
@@ -230,15 +273,17 @@ ProductComposition composeProduct(const CompositionInputs& inputs) {
         scanner.zeroTierProductStateProvider = defaultZeroTierProductStateProvider(*inputs.runner);
     }
     scanner.updateSourcePassServices = product.updateSourcePassServices;
+    product.hostedCatalogProvider = composeHostedCatalogProvider(inputs, architecture);
+    scanner.catalogInventoryPolicyProvider = product.hostedCatalogProvider;
     scanner.catalogLookup.catalogProviders =
-        defaultCatalogProviders(inputs.hostedCatalogProvider, inputs.providerBuilders);
+        defaultCatalogProviders(product.hostedCatalogProvider, inputs.providerBuilders);
     scanner.catalogLookup.exclusionPolicy = product.privateApplicationPolicy;
     scanner.catalogLookup.mainExecutor = inputs.mainExecutor;
     scanner.catalogLookup.lookup.clock = inputs.clock;
     scanner.catalogLookup.lookup.sleep = catalogProviderLookupSleep(inputs.clock);
     scanner.catalogLookup.lookup.log = inputs.debugLog;
     scanner.routesAutomaticMetadataThroughHostedCatalog =
-        static_cast<bool>(inputs.hostedCatalogProvider);
+        static_cast<bool>(product.hostedCatalogProvider);
 
     ApplicationInspector& inspector = scanner.inspector;
     inspector.runtimeArchitecture = architecture;

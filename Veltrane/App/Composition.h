@@ -15,14 +15,17 @@
 
 #include "Veltrane/Catalog/CatalogProvider.h"
 #include "Veltrane/Catalog/CatalogResolution.h"
+#include "Veltrane/Catalog/HostedCatalogProvider.h"
 #include "Veltrane/Model/InventoryRuleEnvironment.h"
 #include "Veltrane/Platform/CodeSigningInspector.h"
 #include "Veltrane/Platform/HostFacts.h"
+#include "Veltrane/Platform/MainBundle.h"
 #include "Veltrane/Platform/UserDefaults.h"
 #include "Veltrane/Platform/Workspace.h"
 #include "Veltrane/Scanning/ApplicationScanner.h"
 #include "Veltrane/Scanning/UpdateSourcePass.h"
 #include "Veltrane/Scanning/UpdateSourceRegistry.h"
+#include "Veltrane/Services/VeltraneHTTPClient.h"
 #include "Veltrane/Support/Clock.h"
 #include "Veltrane/Support/DeploymentSettings.h"
 #include "Veltrane/Support/Log.h"
@@ -90,8 +93,13 @@ struct CompositionInputs {
     std::optional<std::vector<URL>> explicitRoots;
     // The catalog sources, by kind, that this build can construct.
     UpdateSourceProviderBuilders providerBuilders = availableUpdateSourceProviderBuilders();
-    // The hosted catalog's provider; null while the hosted catalog is off.
-    std::shared_ptr<const CatalogProvider> hostedCatalogProvider;
+    // The application's own bundle: the hosted catalog's endpoint and client name. Null: no
+    // hosted catalog.
+    const MainBundle* bundle = nullptr;
+    // The one HTTP client of the process. Absent: no hosted catalog.
+    std::optional<VeltraneHTTPClient> httpClient;
+    // The current locale's region code, if it has one.
+    std::optional<std::string> localeRegion;
     InventoryScanners inventoryScanners;
 };
 
@@ -101,6 +109,9 @@ struct ProductComposition {
     std::shared_ptr<PrivateApplicationPolicy> privateApplicationPolicy;
     std::shared_ptr<const CatalogResolver> catalogResolver;
     std::shared_ptr<const UpdateSourcePassServices> updateSourcePassServices;
+    // The hosted catalog; null when the user switched it off or the process has no bundle,
+    // defaults or HTTP client to reach it with.
+    std::shared_ptr<const HostedCatalogProvider> hostedCatalogProvider;
     ApplicationScanner scanner;
     // Every inventory source kind the root knows, by name, in registry order; the scanner holds
     // those whose scanner this build has.

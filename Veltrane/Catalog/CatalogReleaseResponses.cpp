@@ -2,6 +2,16 @@
 
 namespace veltrane {
 
+GitHubRelease decodeJSON(const JSONReader& reader, std::type_identity<GitHubRelease>) {
+    return {
+        .tagName = reader.field<std::string>("tag_name"),
+        .prerelease = reader.optionalField<bool>("prerelease"),
+        .htmlURL = reader.optionalField<URL>("html_url"),
+        .body = reader.optionalField<std::string>("body"),
+        .assets = reader.field<std::vector<GitHubReleaseDownloadAsset>>("assets"),
+    };
+}
+
 NpmPackageDistribution decodeJSON(const JSONReader& reader,
                                   std::type_identity<NpmPackageDistribution>) {
     return {.tarball = reader.optionalField<URL>("tarball")};

@@ -1,7 +1,7 @@
 #pragma once
 
-// The answers of outside services that the catalog resolvers read: npm package documents, PyPI
-// project documents and App Store lookup answers. Unlike the curated records these are read
+// The answers of outside services that the catalog resolvers read: GitHub releases, npm package
+// documents, PyPI project documents and App Store lookup answers. Unlike the curated records these are read
 // strictly: a missing required key, a value of the wrong JSON type (under an optional key too) or
 // an invalid URL text fails the whole answer with JSONDecodingError. An optional key may be
 // missing or null. Only the keys below are read.
@@ -12,10 +12,22 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/URL.h"
 
 namespace veltrane {
+
+// One release as GitHub's REST API returns it. One asset that fails to read fails the release.
+struct GitHubRelease {
+    std::string tagName;                            // "tag_name", required
+    std::optional<bool> prerelease;                 // "prerelease"
+    std::optional<URL> htmlURL;                     // "html_url"
+    std::optional<std::string> body;                // "body": the release notes in Markdown
+    std::vector<GitHubReleaseDownloadAsset> assets; // "assets", required
+
+    bool operator==(const GitHubRelease&) const = default;
+};
 
 struct NpmPackageDistribution {
     std::optional<URL> tarball; // "tarball"
@@ -72,6 +84,7 @@ struct CuratedAppStoreLookupResponse {
     bool operator==(const CuratedAppStoreLookupResponse&) const = default;
 };
 
+[[nodiscard]] GitHubRelease decodeJSON(const JSONReader& reader, std::type_identity<GitHubRelease>);
 [[nodiscard]] NpmPackageDistribution decodeJSON(const JSONReader& reader,
                                                 std::type_identity<NpmPackageDistribution>);
 [[nodiscard]] NpmPackageVersion decodeJSON(const JSONReader& reader,

@@ -15,12 +15,14 @@
 
 #include "Veltrane/Catalog/CatalogEntry.h"
 #include "Veltrane/Catalog/CuratedUpdateSource.h"
+#include "Veltrane/Catalog/ResolvedCatalogMetadata.h"
 #include "Veltrane/Model/AppInventoryItem.h"
 #include "Veltrane/Model/AppVersionMetadata.h"
 #include "Veltrane/Model/CatalogUpdatePolicy.h"
 #include "Veltrane/Model/HomebrewAdoptionCandidate.h"
 #include "Veltrane/Model/ReviewedInstalledExecutable.h"
 #include "Veltrane/Model/UpdateArtifact.h"
+#include "Veltrane/Model/UpdatePublisherIdentity.h"
 #include "Veltrane/Support/Data.h"
 #include "Veltrane/Support/JSON.h"
 #include "Veltrane/Support/URL.h"
@@ -88,6 +90,28 @@ struct CuratedCatalogRecord {
                                              std::string_view bundleIdentifier,
                                              const std::optional<std::string>& teamIdentifier,
                                              const CuratedRecordReviews& reviews) const;
+
+    // The publisher identity that vouches for an automatically installed GitHub release: only for
+    // an automatic-update GitHub source with a repository ID, a zip, dmg or 7z download of the
+    // named repository's releases, a digest and a team identifier; for the provider `hosted`
+    // only when the record qualifies for automatic releases. The identity's own checks apply.
+    [[nodiscard]] std::optional<UpdatePublisherIdentity>
+    gitHubPublisherIdentity(const std::optional<std::string>& repositoryFullName,
+                            const std::optional<URL>& downloadURL,
+                            const std::optional<std::string>& expectedSHA256,
+                            const std::optional<std::string>& teamIdentifier,
+                            CatalogEntry::Provider provider, bool automaticReleaseQualified,
+                            std::string_view bundleIdentifier) const;
+
+    // The catalog entry this record stands for on this Mac, stamped with `provider`, from the
+    // record's reviewed values and what its update source announced (`metadata`). Pure: it reads
+    // nothing but its arguments; `reviews` carries the reviewed tables the rules consult.
+    [[nodiscard]] CatalogEntry catalogEntry(CatalogEntry::Provider provider,
+                                            std::string_view bundleIdentifier,
+                                            VeltraneArchitecture architecture,
+                                            std::string_view systemVersion,
+                                            const std::optional<ResolvedCatalogMetadata>& metadata,
+                                            const CuratedRecordReviews& reviews) const;
 };
 
 // The document form with the records under "applications".

@@ -3,6 +3,7 @@
 #include "Veltrane/Catalog/CuratedCatalogRecord.h"
 #include "Veltrane/Catalog/CuratedRecordReviews.h"
 #include "Veltrane/Catalog/CuratedUpdateSource.h"
+#include "Veltrane/Model/GitHubReleaseRules.h"
 #include "Veltrane/Sources/AppVersionComparator.h"
 #include "Veltrane/Support/Text.h"
 
@@ -14,6 +15,12 @@ constexpr std::string_view rosettaThroughMacOS27 = "through_macos_27";
 constexpr std::string_view rosettaFirstSystem = "15.0";
 constexpr std::string_view rosettaEndSystem = "28.0";
 constexpr std::string_view netBirdBundleIdentifier = "io.netbird.client";
+
+// The archive kinds an automatic GitHub release may be installed from.
+bool isAutomaticReleaseArchive(const URL& url) {
+    const std::string extension = text::lowercased(url.pathExtension());
+    return extension == "zip" || extension == "dmg" || extension == "7z";
+}
 
 bool isOlder(std::string_view version, std::string_view than) {
     return AppVersionComparator::compare(version, than) == ComparisonResult::orderedAscending;
@@ -42,6 +49,7 @@ CuratedRecordReviews unreviewedCuratedRecordReviews() {
         .isReviewedRosettaSource = noReviewedRosettaSource,
         .netBirdPackage = {},
         .netBirdRepositoryID = std::nullopt,
+        .hostedVendors = {},
     };
 }
 
@@ -86,6 +94,29 @@ bool CuratedCatalogRecord::acceptsDirectDownload(const URL& downloadURL,
     }
     const auto packageURL = netBird.netBirdReleasePackageURL(latestVersion);
     return packageURL && *packageURL == downloadURL;
+}
+
+std::optional<UpdatePublisherIdentity> CuratedCatalogRecord::gitHubPublisherIdentity(
+    const std::optional<std::string>& repositoryFullName, const std::optional<URL>& downloadURL,
+    const std::optional<std::string>& expectedSHA256, const std::optional<std::string>& team,
+    CatalogEntry::Provider provider, bool automaticReleaseQualified,
+    std::string_view bundleIdentifierText) const {
+    if (!updateSource ||
+        updateSource->type != CuratedCatalogUpdateSource::SourceType::githubReleases ||
+        !updateSource->automaticUpdateEligible || !repositoryFullName ||
+        !updateSource->githubRepositoryID || !downloadURL ||
+        !isAutomaticReleaseArchive(*downloadURL) || !expectedSHA256 || !team ||
+        !gitHubReleaseURLMatchesRepository(downloadURL, *repositoryFullName)) {
+        return std::nullopt;
+    }
+    if (provider == CatalogEntry::Provider::hosted && !automaticReleaseQualified) {
+        return std::nullopt;
+    }
+    const std::string_view bundle = updateSource->expectedBundleIdentifier
+                                        ? std::string_view(*updateSource->expectedBundleIdentifier)
+                                        : bundleIdentifierText;
+    return makeUpdatePublisherIdentity(bundle, *team, *updateSource->githubRepositoryID,
+                                       *repositoryFullName);
 }
 
 } // namespace veltrane

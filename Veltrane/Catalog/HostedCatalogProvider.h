@@ -69,11 +69,12 @@ struct HostedRecordReader {
     // The facts the client checks before it trusts a record.
     std::function<HostedRecordFacts(const JSON& record)> facts;
     // The entry of provider `hosted`, without remote resolution, or nothing when the record
-    // yields none. `checked` are the record's facts after the client's adjustments: its
-    // `latestBuild` (chosen for the installed architectures) replaces the record's own.
-    std::function<std::optional<CatalogEntry>(const JSON& record, const HostedRecordFacts& checked,
-                                              const HostedRecordConversionContext& context,
-                                              std::stop_token stop)>
+    // yields none. `bundleIdentifier` is the lower-cased identifier the record answers;
+    // `checked` are the record's facts after the client's adjustments: its `latestBuild` (chosen
+    // for the installed architectures) replaces the record's own.
+    std::function<std::optional<CatalogEntry>(
+        const JSON& record, const std::string& bundleIdentifier, const HostedRecordFacts& checked,
+        const HostedRecordConversionContext& context, std::stop_token stop)>
         convert;
 
     [[nodiscard]] bool isAvailable() const { return facts && convert; }

@@ -285,7 +285,7 @@ HostedCatalogBatchResult HostedCatalogProvider::interpretLookupResponse(
                 },
         };
         for (const auto& [key, record] : offered) {
-            if (auto entry = reader.convert(*record.first, record.second, context, stop)) {
+            if (auto entry = reader.convert(*record.first, key, record.second, context, stop)) {
                 entriesByKey.emplace(key, std::move(*entry));
             }
         }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "Veltrane/Support/Hashing.h"
@@ -27,6 +29,17 @@ struct UpdatePublisherIdentity {
 void encodeJSON(JSONWriter& writer, const UpdatePublisherIdentity& identity);
 [[nodiscard]] UpdatePublisherIdentity decodeJSON(const JSONReader& reader,
                                                  std::type_identity<UpdatePublisherIdentity>);
+
+// "owner/repository": the trimmed text split on "/" with empty pieces dropped (so doubled and
+// trailing slashes do not count); exactly two pieces, neither "." nor "..". None otherwise.
+[[nodiscard]] std::optional<std::string> normalizedGitHubRepositoryFullName(std::string_view text);
+
+// The identity with its values checked: a bundle identifier that is not blank (trimmed), a team
+// identifier of 10 ASCII letters and digits (trimmed, upper-cased), a repository ID of at least 1
+// and a repository name that normalizes. None when any check fails.
+[[nodiscard]] std::optional<UpdatePublisherIdentity>
+makeUpdatePublisherIdentity(std::string_view bundleIdentifier, std::string_view teamIdentifier,
+                            std::int64_t githubRepositoryID, std::string_view repositoryFullName);
 
 } // namespace veltrane
 

@@ -39,7 +39,6 @@ const std::set<std::string> notBuiltYet{
     "scanner.installedCodeFingerprintEvaluator",
     "scanner.reviewedReleaseFingerprintEvaluator",
     "scanner.adobeCreativeCloudDesktopVersionProvider",
-    "scanner.catalogInventoryPolicyProvider",
     "scanner.catalogInventoryScanner",
     "scanner.macOSSoftwareUpdateChecker",
     "scanner.sofaMacOSSecurityProvider",
@@ -104,19 +103,27 @@ TEST(CompositionTest, RootFillsEveryCollaboratorWhoseCodeExists) {
     inputs.debugLog = &log;
     inputs.mainExecutor = &main;
     inputs.defaults = defaults.get();
+    const FakeMainBundle bundle({{"CFBundleIdentifier", PropertyListValue("com.example.veltrane")}});
+    inputs.bundle = &bundle;
+    inputs.httpClient = VeltraneHTTPClient(VeltraneHTTPClient::Configuration{}, log);
     const auto product = composeProduct(inputs);
 
     EXPECT_EQ(unfilledSlotNames(product), notBuiltYet);
 
-    // No catalog source can be constructed by this build yet; each source gets its own place.
+    // Of the catalog sources only the hosted catalog is constructed by this build yet; each
+    // source gets its own place.
     const auto slots = compositionSlots(product);
     const auto sources = std::count_if(slots.begin(), slots.end(), [](const auto& slot) {
         return slot.name.starts_with("catalogSource.");
     });
-    EXPECT_EQ(sources, 37);
-    EXPECT_TRUE(std::none_of(slots.begin(), slots.end(), [](const auto& slot) {
-        return slot.name.starts_with("catalogSource.") && slot.filled;
-    }));
+    EXPECT_EQ(sources, static_cast<long>(catalogProviderSlots(true).size()));
+    std::vector<std::string> filledSources;
+    for (const auto& slot : slots) {
+        if (slot.name.starts_with("catalogSource.") && slot.filled) {
+            filledSources.push_back(slot.name);
+        }
+    }
+    EXPECT_EQ(filledSources, std::vector<std::string>{"catalogSource.HostedCatalogProvider"});
 
     // The pieces share what the product shares.
     EXPECT_EQ(product.scanner.inspector.privateApplicationPolicy, product.privateApplicationPolicy);

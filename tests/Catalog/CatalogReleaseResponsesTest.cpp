@@ -20,6 +20,30 @@ JSONDecodingError::Kind failureKind(std::string_view json) {
     return JSONDecodingError::Kind::dataCorrupted;
 }
 
+TEST(CatalogReleaseResponses, GitHubRelease) {
+    const auto release = decodeFromString<GitHubRelease>(R"({
+        "tag_name": "v2.0", "prerelease": null, "html_url": "https://github.com/o/r/releases/v2.0",
+        "body": "Notes", "draft": false,
+        "assets": [{"name": "R-2.0.dmg", "digest": "sha256:ab",
+                    "browser_download_url": "https://github.com/o/r/releases/download/v2.0/R.dmg"},
+                   {"name": "R-2.0.zip"}]})");
+    EXPECT_EQ(release.tagName, "v2.0");
+    EXPECT_EQ(release.prerelease, std::nullopt);
+    EXPECT_EQ(release.body, std::optional<std::string>("Notes"));
+    ASSERT_EQ(release.assets.size(), 2U);
+    EXPECT_EQ(release.assets[0].digest, std::optional<std::string>("sha256:ab"));
+    EXPECT_EQ(release.assets[1].browserDownloadURL, std::nullopt);
+
+    using enum JSONDecodingError::Kind;
+    EXPECT_EQ(failureKind<GitHubRelease>(R"({"assets": []})"), keyNotFound);
+    EXPECT_EQ(failureKind<GitHubRelease>(R"({"tag_name": "v1"})"), keyNotFound);
+    // One asset without a name fails the whole release; so does a mistyped optional value.
+    EXPECT_EQ(failureKind<GitHubRelease>(R"({"tag_name": "v1", "assets": [{"digest": "x"}]})"),
+              keyNotFound);
+    EXPECT_EQ(failureKind<GitHubRelease>(R"({"tag_name": "v1", "prerelease": "no", "assets": []})"),
+              typeMismatch);
+}
+
 TEST(CatalogReleaseResponses, NpmPackage) {
     const auto package = decodeFromString<NpmPackage>(R"({
         "name": "tool", "dist-tags": {"latest": "2.0.0", "next": "3.0.0-beta.1"},

@@ -88,6 +88,7 @@ TEST(CuratedRecordChecks, OnlyTheReviewedNetBirdPackage) {
                 },
             },
         .netBirdRepositoryID = 12345,
+        .hostedVendors = {},
     };
     CuratedCatalogRecord record;
     record.latestVersion = "0.30.0";

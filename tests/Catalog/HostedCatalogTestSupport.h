@@ -68,7 +68,8 @@ inline HostedRecordReader testRecordReader() {
         facts.hasHomebrewAdoptionCandidate = record.contains("homebrewAdoptionCandidate");
         return facts;
     };
-    reader.convert = [](const JSON& record, const HostedRecordFacts& checked,
+    reader.convert = [](const JSON& record, const std::string& /*bundleIdentifier*/,
+                        const HostedRecordFacts& checked,
                         const HostedRecordConversionContext& /*context*/,
                         std::stop_token /*stop*/) -> std::optional<CatalogEntry> {
         if (record.contains("malformed")) {

@@ -82,16 +82,6 @@ std::vector<UpdateArtifact> releaseArtifacts(const std::vector<GitHubReleaseDown
 
 } // namespace
 
-GitHubRelease decodeJSON(const JSONReader& reader, std::type_identity<GitHubRelease>) {
-    return {
-        .tagName = reader.field<std::string>("tag_name"),
-        .prerelease = reader.optionalField<bool>("prerelease"),
-        .htmlURL = reader.optionalField<URL>("html_url"),
-        .body = reader.optionalField<std::string>("body"),
-        .assets = reader.field<std::vector<GitHubReleaseDownloadAsset>>("assets"),
-    };
-}
-
 bool gitHubAssetNameAdmitsHost(std::string_view name, VeltraneArchitecture architecture) {
     const AssetNameArchitectures names = inferArchitectureFromAssetName(name);
     if (names.namesUniversal || names.namesAppleSilicon == names.namesIntel) {

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Veltrane/Catalog/CatalogReleaseResponses.h"
 #include "Veltrane/Catalog/CuratedUpdateSource.h"
 #include "Veltrane/Catalog/ResolvedCatalogMetadata.h"
 #include "Veltrane/Model/GitHubReleaseRules.h"
@@ -22,20 +23,6 @@ namespace veltrane {
 
 // The REST API base the latest-release address is built on.
 inline constexpr std::string_view gitHubReleaseAPIBase = "https://api.github.com";
-
-// One release as the latest-release endpoint answers it, read strictly: "tag_name" and "assets"
-// are required, and a wrong type anywhere (one bad asset included) fails the whole release.
-struct GitHubRelease {
-    std::string tagName;                            // "tag_name"
-    std::optional<bool> prerelease;                 // "prerelease"
-    std::optional<URL> htmlURL;                     // "html_url"
-    std::optional<std::string> body;                // "body", Markdown
-    std::vector<GitHubReleaseDownloadAsset> assets; // "assets"
-
-    bool operator==(const GitHubRelease&) const = default;
-};
-
-[[nodiscard]] GitHubRelease decodeJSON(const JSONReader& reader, std::type_identity<GitHubRelease>);
 
 // The message of a reviewed source whose asset selector does not single out one download.
 inline constexpr std::string_view gitHubAssetSelectorMessage =

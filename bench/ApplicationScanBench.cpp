@@ -337,6 +337,7 @@ void BM_LocalScanPeakMemory(benchmark::State& state) {
         state.counters["Baseline_peak_kB_per_bundle"] = *baseline / bundles;
         state.counters["peak_MB"] = *scan / 1024.0;
         state.counters["item_bytes"] = sizeof(veltrane::AppInventoryItem);
+        state.counters["version_metadata_bytes"] = sizeof(veltrane::AppVersionMetadata);
     }
 }
 

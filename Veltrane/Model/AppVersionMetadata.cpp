@@ -16,6 +16,14 @@ void normalize(std::optional<std::string>& text) {
     }
 }
 
+// An out-of-line group is written like an optional: only when set, without copying it.
+template <class T>
+void writeGroup(JSONWriter& writer, std::string_view key, const HeapOptional<T>& group) {
+    if (group) {
+        writer.field(key, *group);
+    }
+}
+
 } // namespace
 
 void encodeJSON(JSONWriter& writer, const AppVersionDisplayPolicy& policy) {
@@ -70,19 +78,19 @@ void encodeJSON(JSONWriter& writer, const AppVersionMetadata& metadata) {
     writer.field("componentVersion", metadata.componentVersion);
     writer.field("rawSourceValue", metadata.rawSourceValue);
     writer.field("isActionable", metadata.isActionable);
-    writer.field("reviewedReleaseIdentity", metadata.reviewedReleaseIdentity);
-    writer.field("compatibilityEvidence", metadata.compatibilityEvidence);
-    writer.field("sparkleReleaseTracks", metadata.sparkleReleaseTracks);
+    writeGroup(writer, "reviewedReleaseIdentity", metadata.reviewedReleaseIdentity);
+    writeGroup(writer, "compatibilityEvidence", metadata.compatibilityEvidence);
+    writeGroup(writer, "sparkleReleaseTracks", metadata.sparkleReleaseTracks);
     writer.field("catalogSourceCheckedAt", metadata.catalogSourceCheckedAt);
-    writer.field("catalogEvidenceOrigin", metadata.catalogEvidenceOrigin);
-    writer.field("coverageUnavailableContext", metadata.coverageUnavailableContext);
-    writer.field("pythonPackage", metadata.pythonPackage);
-    writer.field("cargoPackage", metadata.cargoPackage);
-    writer.field("goPackage", metadata.goPackage);
-    writer.field("obsidianReleaseState", metadata.obsidianReleaseState);
+    writeGroup(writer, "catalogEvidenceOrigin", metadata.catalogEvidenceOrigin);
+    writeGroup(writer, "coverageUnavailableContext", metadata.coverageUnavailableContext);
+    writeGroup(writer, "pythonPackage", metadata.pythonPackage);
+    writeGroup(writer, "cargoPackage", metadata.cargoPackage);
+    writeGroup(writer, "goPackage", metadata.goPackage);
+    writeGroup(writer, "obsidianReleaseState", metadata.obsidianReleaseState);
     writer.field("obsidianNativeUpdatePending", metadata.obsidianNativeUpdatePending);
-    writer.field("runtimeOwnerQualification", metadata.runtimeOwnerQualification);
-    writer.field("unsignedVendorQualification", metadata.unsignedVendorQualification);
+    writeGroup(writer, "runtimeOwnerQualification", metadata.runtimeOwnerQualification);
+    writeGroup(writer, "unsignedVendorQualification", metadata.unsignedVendorQualification);
     writer.field("componentVersionSource", metadata.componentVersionSource);
 }
 

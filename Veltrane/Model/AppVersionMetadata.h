@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "Veltrane/Model/AppInventoryItemHeapOptional.h"
 #include "Veltrane/Model/AppReleaseChannel.h"
 #include "Veltrane/Model/AppReleaseMetadata.h"
 #include "Veltrane/Model/CargoPackageRowState.h"
@@ -96,6 +97,10 @@ void encodeJSON(JSONWriter& writer, const AppVersionDisplayPolicy& policy);
 // per-ecosystem state that travel with it. Fields up to `sparkleReleaseTracks` describe the
 // version itself; the later ones are attached as the version is looked at more closely.
 //
+// The evidence and per-ecosystem groups are rarely set and large, so they live out of line: the
+// installed version of every scanned item carries a metadata value, and an unset group then costs
+// one pointer instead of its whole size.
+//
 // Values built from outside texts go through `make`, which trims the five texts and drops the
 // ones left empty; decoding keeps stored texts as they are.
 struct AppVersionMetadata {
@@ -111,21 +116,21 @@ struct AppVersionMetadata {
     std::optional<std::string> rawSourceValue{};
     // The version may be offered or installed.
     bool isActionable = false;
-    std::optional<ReviewedReleaseIdentity> reviewedReleaseIdentity{};
-    std::optional<UpdateCompatibilityEvidence> compatibilityEvidence{};
-    std::optional<SparkleReleaseTracks> sparkleReleaseTracks{};
+    HeapOptional<ReviewedReleaseIdentity> reviewedReleaseIdentity{};
+    HeapOptional<UpdateCompatibilityEvidence> compatibilityEvidence{};
+    HeapOptional<SparkleReleaseTracks> sparkleReleaseTracks{};
     std::optional<Date> catalogSourceCheckedAt{};
-    std::optional<CatalogEvidenceOrigin> catalogEvidenceOrigin{};
+    HeapOptional<CatalogEvidenceOrigin> catalogEvidenceOrigin{};
     // Why the item cannot be covered on this Mac.
-    std::optional<CoverageUnavailableContext> coverageUnavailableContext{};
-    std::optional<PythonPackageRowState> pythonPackage{};
-    std::optional<CargoPackageRowState> cargoPackage{};
-    std::optional<GoPackageState> goPackage{};
-    std::optional<ObsidianReleaseState> obsidianReleaseState{};
+    HeapOptional<CoverageUnavailableContext> coverageUnavailableContext{};
+    HeapOptional<PythonPackageRowState> pythonPackage{};
+    HeapOptional<CargoPackageRowState> cargoPackage{};
+    HeapOptional<GoPackageState> goPackage{};
+    HeapOptional<ObsidianReleaseState> obsidianReleaseState{};
     // Obsidian's own updater has an update waiting.
     std::optional<bool> obsidianNativeUpdatePending{};
-    std::optional<RuntimeOwnerUpdateQualification> runtimeOwnerQualification{};
-    std::optional<UnsignedVendorQualification> unsignedVendorQualification{};
+    HeapOptional<RuntimeOwnerUpdateQualification> runtimeOwnerQualification{};
+    HeapOptional<UnsignedVendorQualification> unsignedVendorQualification{};
     // Which bundle field `componentVersion` was read from.
     std::optional<AppVersionDisplayPolicy::VersionSource> componentVersionSource{};
 

@@ -215,7 +215,7 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
 
     // The Info dictionary, through the cache, read once whoever asks first.
     bool infoLoaded = false;
-    auto loadInfo = [&]() -> const std::optional<Dictionary>& {
+    auto loadInfo = [&]() -> const BundleInspectionSnapshot::SharedDictionary& {
         if (infoLoaded) {
             return bundle.infoDictionary();
         }
@@ -240,7 +240,8 @@ ApplicationInspectionResult ApplicationInspector::inspectApplicationBundle(
     };
 
     // 1. The developer keeps the application out of update management.
-    if (privateApplicationPolicy->excludesApplication(bundleURL, [&] { return loadInfo(); })) {
+    if (privateApplicationPolicy->excludesApplication(bundleURL,
+                                                      [&] { return loadInfo().get(); })) {
         return ApplicationInspectionResult::rejected(
             ApplicationInspectionRejectionReason::excludedComponent);
     }

@@ -131,21 +131,21 @@ BundleInspectionSnapshot::infoDictionaryFingerprint() const {
     return *infoDictionaryFingerprint_;
 }
 
-const std::optional<BundleInspectionSnapshot::Dictionary>&
+const BundleInspectionSnapshot::SharedDictionary&
 BundleInspectionSnapshot::readInfoDictionary() const {
     if (!readInfo_) {
         const auto& infoPlist = infoPlistURL();
-        readInfo_ = infoPlist ? readInfoDictionaryFile(*infoPlist) : std::nullopt;
+        auto parsed = infoPlist ? readInfoDictionaryFile(*infoPlist) : std::nullopt;
+        readInfo_ = parsed ? std::make_shared<const Dictionary>(std::move(*parsed)) : nullptr;
     }
     return *readInfo_;
 }
 
-const std::optional<BundleInspectionSnapshot::Dictionary>&
-BundleInspectionSnapshot::infoDictionary() const {
+const BundleInspectionSnapshot::SharedDictionary& BundleInspectionSnapshot::infoDictionary() const {
     return adoptedInfo_ ? *adoptedInfo_ : readInfoDictionary();
 }
 
-void BundleInspectionSnapshot::adoptInfoDictionary(std::optional<Dictionary> info) {
+void BundleInspectionSnapshot::adoptInfoDictionary(SharedDictionary info) {
     adoptedInfo_ = std::move(info);
 }
 
@@ -181,7 +181,7 @@ BundleInspectionSnapshot::fingerprint(bool includeAllFiles) const {
         ApplicationInspectionFingerprint::KnownBundleFacts facts;
         facts.infoPlistURL = infoPlistURL();
         const auto& info = infoDictionary();
-        facts.infoDictionary = info ? &*info : nullptr;
+        facts.infoDictionary = info.get();
         facts.platformExecutableURL = platformExecutableURL();
         facts.resolvedBundlePath = resolvedPath();
         slot = std::make_shared<const ApplicationInspectionFingerprint>(

@@ -30,6 +30,8 @@ namespace veltrane {
 class BundleInspectionSnapshot {
 public:
     using Dictionary = PropertyListValue::Dictionary;
+    // Shared with the inspection caches, which keep the dictionary for the next scan.
+    using SharedDictionary = std::shared_ptr<const Dictionary>;
 
     explicit BundleInspectionSnapshot(URL bundleURL);
     BundleInspectionSnapshot(const BundleInspectionSnapshot&) = delete;
@@ -57,12 +59,12 @@ public:
     infoDictionaryFingerprint() const;
 
     // The Info dictionary: the one given by `adoptInfoDictionary`, else the file's, read and
-    // parsed on first use. None when there is none or it cannot be read.
-    [[nodiscard]] const std::optional<Dictionary>& infoDictionary() const;
+    // parsed on first use. Null when there is none or it cannot be read.
+    [[nodiscard]] const SharedDictionary& infoDictionary() const;
     // The file's dictionary, read and parsed at most once, whatever was adopted.
-    [[nodiscard]] const std::optional<Dictionary>& readInfoDictionary() const;
+    [[nodiscard]] const SharedDictionary& readInfoDictionary() const;
     // Takes the dictionary that a cache holds for this very file (same fingerprint).
-    void adoptInfoDictionary(std::optional<Dictionary> info);
+    void adoptInfoDictionary(SharedDictionary info);
 
     // The executable that the platform's bundle services name (platformBundleExecutableURL).
     [[nodiscard]] const std::optional<URL>& platformExecutableURL() const;
@@ -92,8 +94,8 @@ private:
     mutable std::optional<std::optional<URL>> infoPlistURL_;
     mutable std::optional<std::optional<ApplicationInfoDictionaryCacheFingerprint>>
         infoDictionaryFingerprint_;
-    mutable std::optional<std::optional<Dictionary>> readInfo_;
-    std::optional<std::optional<Dictionary>> adoptedInfo_;
+    mutable std::optional<SharedDictionary> readInfo_;
+    std::optional<SharedDictionary> adoptedInfo_;
     mutable std::optional<std::optional<URL>> platformExecutableURL_;
     mutable std::shared_ptr<const ApplicationInspectionFingerprint> fingerprint_;
     mutable std::shared_ptr<const ApplicationInspectionFingerprint> allFilesFingerprint_;

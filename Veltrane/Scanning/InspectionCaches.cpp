@@ -87,17 +87,21 @@ infoDictionaryFileFingerprint(const URL& infoPlistURL) {
     return fingerprint;
 }
 
-std::optional<ApplicationInfoDictionaryCache::Dictionary>
+ApplicationInfoDictionaryCache::SharedDictionary
 ApplicationInfoDictionaryCache::cachedInfoDictionary(
     const URL& bundleURL, const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
     const InspectionCacheStatusCallback& status, const Loader& loader) {
-    return cachedInfoDictionary(inspectionCacheKeyPath(bundleURL), fingerprint, status, loader);
+    const SharedLoader sharing = [&loader]() -> SharedDictionary {
+        auto loaded = loader ? loader() : std::nullopt;
+        return loaded ? std::make_shared<const Dictionary>(std::move(*loaded)) : nullptr;
+    };
+    return cachedInfoDictionary(inspectionCacheKeyPath(bundleURL), fingerprint, status, sharing);
 }
 
-std::optional<ApplicationInfoDictionaryCache::Dictionary>
+ApplicationInfoDictionaryCache::SharedDictionary
 ApplicationInfoDictionaryCache::cachedInfoDictionary(
     const std::string& key, const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
-    const InspectionCacheStatusCallback& status, const Loader& loader) {
+    const InspectionCacheStatusCallback& status, const SharedLoader& loader) {
     {
         std::unique_lock lock(lock_);
         const auto found = entriesByPath_.find(key);
@@ -109,7 +113,7 @@ ApplicationInfoDictionaryCache::cachedInfoDictionary(
         }
     }
     report(status, InspectionCacheStatus::miss);
-    auto loaded = loader ? loader() : std::nullopt;
+    SharedDictionary loaded = loader ? loader() : nullptr;
     std::unique_lock lock(lock_);
     const auto found = entriesByPath_.find(key);
     if (found != entriesByPath_.end() && found->second.fingerprint == fingerprint) {

@@ -87,29 +87,35 @@ captureInfoDictionaryFingerprint(const URL& bundleURL);
 [[nodiscard]] std::optional<ApplicationInfoDictionaryCacheFingerprint>
 infoDictionaryFileFingerprint(const URL& infoPlistURL);
 
+// Dictionaries are held immutable and shared: the inspection that parsed one and the cache that
+// keeps it for the next scan hold the same value, so neither a hit nor a miss copies it.
 class ApplicationInfoDictionaryCache {
 public:
     using Dictionary = PropertyListValue::Dictionary;
+    using SharedDictionary = std::shared_ptr<const Dictionary>;
     using Loader = std::function<std::optional<Dictionary>()>;
+    using SharedLoader = std::function<SharedDictionary()>;
 
     struct Entry {
         ApplicationInfoDictionaryCacheFingerprint fingerprint;
-        // None when the file could not be read.
-        std::optional<Dictionary> info;
+        // Null when the file could not be read.
+        SharedDictionary info;
     };
 
     // The cached dictionary while its fingerprint still equals `fingerprint` (status hit);
     // otherwise (status miss) the loader's answer, stored under the key unless another lookup
     // stored an entry with an equal fingerprint meanwhile, whose value is then returned instead.
-    [[nodiscard]] std::optional<Dictionary>
+    // Null when the file could not be read.
+    [[nodiscard]] SharedDictionary
     cachedInfoDictionary(const URL& bundleURL,
                          const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
                          const InspectionCacheStatusCallback& status, const Loader& loader);
-    // The same under a key the caller already made (inspectionCacheKeyPath of the bundle).
-    [[nodiscard]] std::optional<Dictionary>
+    // The same under a key the caller already made (inspectionCacheKeyPath of the bundle), with a
+    // loader that hands over a dictionary it already shares.
+    [[nodiscard]] SharedDictionary
     cachedInfoDictionary(const std::string& key,
                          const ApplicationInfoDictionaryCacheFingerprint& fingerprint,
-                         const InspectionCacheStatusCallback& status, const Loader& loader);
+                         const InspectionCacheStatusCallback& status, const SharedLoader& loader);
 
 private:
     std::mutex lock_;

@@ -74,8 +74,14 @@ bool PrivateApplicationPolicy::excludesLocation(const URL& start,
     bool isStart = true;
     while (true) {
         if (isApplicationBundleName(url)) {
-            const auto info = isStart && ownInfo ? ownInfo() : readInfoDictionary(url);
-            if (info && excludesBundle(*info, url)) {
+            std::optional<PropertyListValue::Dictionary> read;
+            const PropertyListValue::Dictionary* info = nullptr;
+            if (isStart && ownInfo) {
+                info = ownInfo();
+            } else if ((read = readInfoDictionary(url))) {
+                info = &*read;
+            }
+            if (info != nullptr && excludesBundle(*info, url)) {
                 return true;
             }
         }

@@ -64,8 +64,9 @@ public:
     // folder is never examined.
     [[nodiscard]] bool excludesApplication(const URL& url);
     // The same, with the Info dictionary of the bundle at `url` itself given by the caller (who
-    // may already have read it); the enclosing bundles are read as above.
-    using OwnInfoDictionary = std::function<std::optional<PropertyListValue::Dictionary>()>;
+    // may already have read it, and lends it without a copy: null when there is none); the
+    // enclosing bundles are read as above.
+    using OwnInfoDictionary = std::function<const PropertyListValue::Dictionary*()>;
     [[nodiscard]] bool excludesApplication(const URL& url, const OwnInfoDictionary& ownInfo);
     // Whether the item's own location, or the host application its catalog policy names for a
     // component installed inside another application, is excluded. Remembers the item's path,

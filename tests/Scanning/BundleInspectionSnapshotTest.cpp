@@ -1,6 +1,8 @@
 #include "Veltrane/Scanning/BundleInspectionSnapshot.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,8 @@ TEST(BundleInspectionSnapshotTest, ReadsWhatTheBundleReaderReads) {
         const URL bundle = folderURL(sandbox / name);
         const BundleInspectionSnapshot snapshot(bundle);
         EXPECT_EQ(snapshot.infoPlistURL(), resolveWrappedApplicationBundle(bundle));
-        EXPECT_EQ(snapshot.infoDictionary(), readInfoDictionary(bundle));
+        const auto& info = snapshot.infoDictionary();
+        EXPECT_EQ(info ? std::optional(*info) : std::nullopt, readInfoDictionary(bundle));
         EXPECT_EQ(snapshot.platformExecutableURL(), platformBundleExecutableURL(bundle));
         EXPECT_EQ(snapshot.infoDictionaryFingerprint(), captureInfoDictionaryFingerprint(bundle));
         EXPECT_EQ(snapshot.lastModified(), contentModificationDate(bundle));
@@ -122,10 +125,11 @@ TEST(BundleInspectionSnapshotTest, ReadsTheInfoPlistOnceAndPrefersAnAdoptedDicti
     EXPECT_EQ(infoText(*BundleInspectionSnapshot(bundle).infoDictionary(), "CFBundleIdentifier"),
               "second");
 
-    snapshot.adoptInfoDictionary(PropertyListValue::Dictionary{{"CFBundleIdentifier", "cached"}});
+    snapshot.adoptInfoDictionary(std::make_shared<const PropertyListValue::Dictionary>(
+        PropertyListValue::Dictionary{{"CFBundleIdentifier", "cached"}}));
     EXPECT_EQ(infoText(*snapshot.infoDictionary(), "CFBundleIdentifier"), "cached");
     EXPECT_EQ(infoText(*snapshot.readInfoDictionary(), "CFBundleIdentifier"), "first");
-    snapshot.adoptInfoDictionary(std::nullopt);
+    snapshot.adoptInfoDictionary(nullptr);
     EXPECT_FALSE(snapshot.infoDictionary());
 }
 

@@ -35,7 +35,8 @@ TEST(InspectionCachesTest, InfoDictionaryIsReloadedOnlyWhenThePlistFileChanges) 
     const auto info = cache.cachedInfoDictionary(bundle, *first, status, loader);
     ASSERT_TRUE(info);
     EXPECT_EQ(*infoText(*info, "CFBundleIdentifier"), "com.a");
-    EXPECT_TRUE(cache.cachedInfoDictionary(bundle, *first, status, loader));
+    // A hit hands out the stored dictionary itself, never a copy of it.
+    EXPECT_EQ(cache.cachedInfoDictionary(bundle, *first, status, loader).get(), info.get());
     EXPECT_EQ(loads, 1);
 
     // Same content, new modification time.

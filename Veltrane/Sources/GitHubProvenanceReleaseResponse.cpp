@@ -59,7 +59,7 @@ AppVersionMetadata buildMetadata(std::string_view version, std::string_view buil
     return AppVersionMetadata::make(std::move(fields));
 }
 
-// Swift's alphanumerics: letters, marks and numbers of every script.
+// Alphanumerics in the Unicode sense: letters, marks and numbers of every script.
 bool isAlphanumeric(UChar32 c) {
     return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }

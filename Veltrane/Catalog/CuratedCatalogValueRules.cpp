@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Platform/BundleInfo.h"
 #include "Veltrane/Services/URLSafety.h"
 #include "Veltrane/Support/Text.h"
@@ -17,17 +18,6 @@ constexpr std::size_t sha256HexLength = 64;
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::optional<std::string> nonBlankTrimmed(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string value = text::trimmed(*text);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 } // namespace
@@ -58,8 +48,8 @@ CuratedCatalog::repositorySlug(const std::optional<CuratedCatalogUpdateSource>& 
     if (!source) {
         return std::nullopt;
     }
-    const auto owner = nonBlankTrimmed(source->owner);
-    const auto repo = nonBlankTrimmed(source->repo);
+    const auto owner = trimmedNonBlank(source->owner);
+    const auto repo = trimmedNonBlank(source->repo);
     if (!owner || !repo) {
         return std::nullopt;
     }

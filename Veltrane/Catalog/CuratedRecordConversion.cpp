@@ -8,6 +8,7 @@
 #include "Veltrane/Catalog/HostedReviewedEntryRules.h"
 #include "Veltrane/Homebrew/HomebrewCaskVersion.h"
 #include "Veltrane/Model/GitHubReleaseRules.h"
+#include "Veltrane/Model/VersionTextPrimitives.h"
 #include "Veltrane/Support/Text.h"
 
 namespace veltrane {
@@ -27,17 +28,6 @@ std::optional<Value> valueForArchitecture(const std::map<std::string, Value>& by
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::string> nonBlankTrimmed(const std::optional<std::string>& value) {
-    if (!value) {
-        return std::nullopt;
-    }
-    std::string trimmedValue = text::trimmed(*value);
-    if (trimmedValue.empty()) {
-        return std::nullopt;
-    }
-    return trimmedValue;
 }
 
 template <class Value>
@@ -92,9 +82,9 @@ CatalogEntry CuratedCatalogRecord::catalogEntry(
 
     // Identities.
     std::optional<std::string> team =
-        source ? nonBlankTrimmed(source->expectedTeamIdentifier) : std::nullopt;
+        source ? trimmedNonBlank(source->expectedTeamIdentifier) : std::nullopt;
     if (!team) {
-        team = nonBlankTrimmed(teamIdentifier);
+        team = trimmedNonBlank(teamIdentifier);
     }
     entry.expectedTeamIdentifier = team;
     entry.expectedBundleIdentifier = source && source->expectedBundleIdentifier
